@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Runs apt-get only when something is missing; a user who is not root gets
+# the exact install line to run instead.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ make cmake pkg-config
+  # test and benchmark libraries
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # OpenGL, GLU, GLUT, GLEW and Mesa's software renderer
+  libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev libglew-dev
+  # JPEG files
+  libjpeg62-turbo-dev
+  # virtual X server and driving windows in tests and headless runs
+  xvfb xauth xdotool x11-apps imagemagick
+  # sanitizers and fuzzers
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Run as root:"
+  echo "apt-get install -y ${missing[*]}"
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
