@@ -1,0 +1,44 @@
+// CGStruct: the vertex and fragment program pair of one GPU pass, with the
+// handles of the named parameters that the pass sets every time it runs.
+//
+// Programs are compiled once, at construction, from source files looked for
+// first in the working directory and then in the directory of the shipped
+// program files. Parameters are looked up by name only here: afterwards a pass
+// addresses them by position, index i holding the name that stood at index i
+// of the list given to the constructor (null when the program has no such
+// parameter). Fields are public because the passes index the handle arrays
+// directly. A CGStruct lives until the process ends and releases nothing.
+#pragma once
+
+#include "vevra/cgrt/cg_runtime.h"
+
+class CGStruct {
+  public:
+    // A null file name means the pair has no program of that kind; its name
+    // list is then empty. The name lists are copied into handles, not kept.
+    // Needs the OpenGL context current. Any failure ends the process.
+    CGStruct(const char* vertexFile, const char* fragmentFile, const char* const* vertexParamNames,
+             int numVertexParams, const char* const* fragmentParamNames, int numFragmentParams,
+             const char* vertexEntry, const char* fragmentEntry);
+
+    void bind();
+    void bindVertex();
+    void bindFragment();
+    void disable();
+    void disableVertex();
+    void disableFragment();
+
+    // Prints the message with the runtime's text for its current error, then
+    // ends the process with a failure status.
+    [[noreturn]] void reportError(const char* message);
+
+    CGparameter* m_fragmentParams;
+    CGparameter* m_vertexParams;
+    int m_numVertexParams;
+    int m_numFragmentParams;
+    CGcontext m_context;
+    CGprogram m_fragmentProgram;
+    CGprogram m_vertexProgram;
+    CGprofile m_vertexProfile;
+    CGprofile m_fragmentProfile;
+};

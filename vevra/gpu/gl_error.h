@@ -1,0 +1,6 @@
+// The OpenGL error checkpoint: a pending error is printed with the text of
+// the checkpoint and waits for one character on standard input, so the user
+// can read it before the program goes on. At end of input it goes on at once.
+#pragma once
+
+void checkGLError(const char* text);

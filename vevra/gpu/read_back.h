@@ -1,0 +1,21 @@
+// Copying render targets back to main memory, and the text dump of a texture.
+//
+// A dump file holds one line per texture row y = 0..height-1 and, per texel
+// x of the row, the record "x(f0 f1 f2 f3)\t " with the texel's four floats in
+// memory order (blue, green, red, alpha) to three decimals. Dumps go into the
+// folder kDumpFolder under the working directory; the program never creates
+// it, and a file that cannot be opened is reported and skipped.
+#pragma once
+
+#include <GL/glew.h>
+
+// Prefix of every dump path, relative to the working directory.
+constexpr const char* kDumpFolder = "ut-filer/";
+
+// Reads the whole width x height texture on attachment of fbo into buffer,
+// which holds at least 4 * width * height floats. fbo stays bound.
+void lesTekstur(GLuint fbo, GLenum attachment, int width, int height, float* buffer);
+
+// Writes buffer (4 * width * height floats) as text to kDumpFolder + fileName,
+// replacing an earlier file.
+void skrivTekstur(const char* fileName, int width, int height, const float* buffer);
