@@ -1,0 +1,68 @@
+// Fabric: the cloth simulated as a mass-spring system and advanced by a
+// linearised backward-Euler step. With h = dt each step solves
+//
+//     (M - h dF/dv - h^2 dF/dx) acc = F + h (dF/dx) v
+//
+// for the acceleration acc of the free particles with filtered block-Jacobi
+// sweeps, then sets v' = 0.999 v + h acc and x' = x + h v'.
+//
+// Units are SI (m, m/s, N, kg); gravity is 9.81 m/s^2 along +z. Particle p
+// owns elements 3p .. 3p + 2 of every Array and block row and column p of
+// every SMatrise; matrix blocks come from the shared node pool.
+#pragma once
+
+#include "lintor/physics/constants.h"
+#include "lintor/physics/mat3.h"
+#include "lintor/physics/tri_mesh.h"
+#include "lintor/sparse/array.h"
+#include "lintor/sparse/smatrise.h"
+
+class Fabric {
+  public:
+    int stepCount = 0;
+    SMatrise dFdx;    // dF/dx, rebuilt by every force evaluation
+    SMatrise filter;  // per particle: zero block when fixed, identity when free
+    SMatrise dFdv;    // dF/dv, rebuilt by every force evaluation
+    SMatrise A;       // system matrix of the step
+    SMatrise M;       // mass matrix, w on the diagonal
+    Array F;          // total force, N
+    Array v;          // velocities, m/s
+    Array x;          // positions, m
+    Array acc;        // solution of the step's system, m/s^2
+    Array normals;    // vertex normals, written by the rendering
+    TriMesh mesh;
+    double w = 0.0;     // mass of every particle, kg
+    double time = 0.0;  // simulated time, s
+    SMatrise hdFdv, h2dFdx, dFsum;
+    Array rhs, hv, dFdxHv, fSum;
+    // Solver work storage, sized by the first solve and reused after it.
+    Array jacobiQ;                // the new iterate of a sweep
+    Array jacobiBF;               // the filtered right-hand side
+    Mat3* diagInverse = nullptr;  // inverted diagonal blocks of A
+    int diagInverseCount = 0;
+
+    Fabric() = default;
+    ~Fabric();
+    Fabric(const Fabric&) = delete;
+    Fabric& operator=(const Fabric&) = delete;
+
+    // Builds a gridN x gridN sheet hanging from its first two rows, its
+    // springs and its filter. Called by init only.
+    void generer(int gridN = GRID_N);
+    // Builds the sheet, sizes every container and puts the sheet at rest.
+    void init(int gridN = GRID_N);
+    // F, dFdx and dFdv for the current x and v.
+    void beregnF();
+    // One time step from the forces of the preceding beregnF.
+    void step();
+    // Approximately solves A X = B in 9 filtered block-Jacobi sweeps; X holds
+    // the starting value on entry.
+    void solveJacobi(Array& X, SMatrise& A, const Array& B, int n);
+    // y = filter x: x with every fixed particle's components zeroed.
+    void applyFilter(Array& y, const Array& x);
+};
+
+// Damps v by 0.999, then moves x by h times the new velocity v + h acc.
+void integrate(Array& x, Array& v, const Array& acc, double h, int n);
+
+extern Fabric fabric;

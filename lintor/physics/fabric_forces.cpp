@@ -1,0 +1,125 @@
+// Forces and their Jacobians: gravity plus one damped spring per entry of the
+// mesh's edge list. For a spring from a to b with direction n (unit, a to b),
+// length L, rest length r, extension ext = L - r and rate s = n . (vb - va),
+// the force on a is n (ks ext + kd s) and its opposite acts on b. The blocks
+// of dF/dx are -ks sigma n n^T plus a diagonal term from g = 1/L - |d|^2/L^3,
+// those of dF/dv are -kd sigma n n^T, with sigma = +1 on the diagonal blocks
+// (a, a), (b, b) and -1 on (a, b), (b, a).
+//
+// Positions and velocities enter as single-precision vectors and the spring
+// direction and force are single-precision vectors; lengths, coefficients,
+// Jacobian entries and every sum are double.
+#include <cmath>
+
+#include "lintor/physics/fabric.h"
+
+namespace {
+
+// Gravitational acceleration along +z, m/s^2.
+constexpr double kGravity = 9.81;
+// Stands in for the length of a spring whose ends coincide, metres.
+constexpr double kZeroLength = 1e-22;
+
+struct SpringConstants {
+    double ks;
+    double kd;
+};
+
+SpringConstants constantsFor(int kind) {
+    switch (kind) {
+        case STRETCH:
+            return {STRETCH_KS, STRETCH_KD};
+        case BEND:
+            return {BEND_KS, BEND_KD};
+        case SHEAR:
+            return {SHEAR_KS, SHEAR_KD};
+        default:
+            return {0.0, 0.0};
+    }
+}
+
+Vek3 particle(Array& a, int p) {
+    return Vek3(static_cast<float>(a(3 * p)), static_cast<float>(a(3 * p + 1)),
+                static_cast<float>(a(3 * p + 2)));
+}
+
+}  // namespace
+
+void Fabric::beregnF() {
+    // 1.
+    dFdx.clear();
+    dFdv.clear();
+
+    // 2. Gravity.
+    const int n = mesh.vertexCount;
+    for (int p = 0; p < n; ++p) {
+        F(3 * p) = 0.0;
+        F(3 * p + 1) = 0.0;
+        F(3 * p + 2) = kGravity * w;
+    }
+
+    // 3. Springs.
+    for (int e = 0; e < mesh.edgeCount; ++e) {
+        const Spring& spring = *mesh.edges[e];
+        const int a = spring.a;
+        const int b = spring.b;
+        const SpringConstants k = constantsFor(spring.kind);
+        const double ks = k.ks;
+        const double kd = k.kd;
+        const double r = spring.rest;
+
+        // 3.1 - 3.2
+        const Vek3 pa = particle(x, a);
+        const Vek3 pb = particle(x, b);
+        const Vek3 va = particle(v, a);
+        const Vek3 vb = particle(v, b);
+        const Vek3 d = pb - pa;
+        const Vek3 dv = vb - va;
+
+        // 3.3 - 3.4
+        const double dd = d.dot(d);
+        double L = std::sqrt(dd);
+        const double ext = L - r;
+        if (L == 0.0) {
+            L = kZeroLength;
+        }
+
+        // 3.5 - 3.6
+        const double q = 1.0 / L;
+        const Vek3 u = d.scaled(-q);
+        const Vek3 nab = d.scaled(q);
+        const double s = nab.dot(dv);
+
+        // 3.7
+        const Vek3 f = u.scaled(-ks * ext - kd * s);
+        F(3 * a) += f.x;
+        F(3 * a + 1) += f.y;
+        F(3 * a + 2) += f.z;
+        F(3 * b) -= f.x;
+        F(3 * b + 1) -= f.y;
+        F(3 * b + 2) -= f.z;
+
+        // 3.8
+        const double g = q - dd * (q * q * q);
+        const int ends[2] = {a, b};
+        const Vek3 dirs[2] = {u, nab};
+        for (int ii = 0; ii < 2; ++ii) {
+            for (int jj = 0; jj < 2; ++jj) {
+                const double sigma = ii == jj ? 1.0 : -1.0;
+                const Mat3 O = outer(dirs[ii], dirs[jj]);
+                const double G = static_cast<float>(sigma * g);
+                Mat3 Kx;
+                Mat3 Kv;
+                for (int row = 0; row < 3; ++row) {
+                    for (int col = 0; col < 3; ++col) {
+                        Kx(row, col) = row == col ? -ks * (G * ext + O(row, col)) - G * s * kd
+                                                  : -ks * O(row, col);
+                        Kv(row, col) = -kd * O(row, col);
+                    }
+                }
+                dFdx(ends[ii], ends[jj]) += Kx;
+                dFdv(ends[ii], ends[jj]) += Kv;
+            }
+        }
+    }
+}

@@ -1,0 +1,67 @@
+// Filtered block-Jacobi solver for the step's system A X = B over 3x3
+// particle blocks. Each sweep computes, for every particle s from the
+// previous iterate X,
+//
+//     y_s = D_s (bF_s - sum_{j != s} A_sj X_j),   D_s = inverse of A_ss,
+//
+// and the filter then zeroes the fixed particles. A fixed number of sweeps
+// is done, so the starting value in X shapes the result.
+#include "lintor/physics/fabric.h"
+
+namespace {
+
+// Relaxation weight of a sweep.
+constexpr double kOmega = 1.0;
+constexpr int kSweeps = 9;
+
+}  // namespace
+
+void Fabric::applyFilter(Array& y, const Array& x) {
+    mulSMatVek(y, filter, x);
+}
+
+void Fabric::solveJacobi(Array& X, SMatrise& A, const Array& B, int n) {
+    if (diagInverse == nullptr) {
+        jacobiQ.init(3 * n);
+        jacobiBF.init(3 * n);
+        diagInverse = new Mat3[n];
+        diagInverseCount = n;
+    }
+    Array& q = jacobiQ;
+    Array& bF = jacobiBF;
+
+    // 1.
+    applyFilter(bF, B);
+
+    // 2.
+    for (int i = 0; i < n; ++i) {
+        diagInverse[i] = invertMat3(A(i, i));
+    }
+
+    // 3.
+    for (int sweep = 0; sweep < kSweeps; ++sweep) {
+        for (int s = 0; s < n; ++s) {
+            double r[3] = {0.0, 0.0, 0.0};
+            for (const SNode* node = A.rows[s]; node != nullptr; node = node->next) {
+                const int j = node->col;
+                if (j == s) {
+                    continue;
+                }
+                const Mat3& Asj = node->block;
+                for (int k = 0; k < 3; ++k) {
+                    r[k] += (Asj(k, 0) * X(3 * j) + Asj(k, 1) * X(3 * j + 1)) +
+                            Asj(k, 2) * X(3 * j + 2);
+                }
+            }
+            for (int k = 0; k < 3; ++k) {
+                r[k] = bF(3 * s + k) - r[k];
+            }
+            const Mat3& D = diagInverse[s];
+            for (int k = 0; k < 3; ++k) {
+                const double y = (D(k, 0) * r[0] + D(k, 1) * r[1]) + D(k, 2) * r[2];
+                q(3 * s + k) = (1 - kOmega) * X(3 * s + k) + kOmega * y;
+            }
+        }
+        applyFilter(X, q);
+    }
+}

@@ -1,0 +1,67 @@
+// SMatrise: a block-sparse matrix of Mat3 blocks, one singly linked list per
+// block row, sorted by block column. Block row and column p belong to
+// particle p, so element (3i + r, 3j + c) of the scalar matrix is block
+// (i, j) element (r, c).
+//
+// Matrices are rebuilt every time step. Their nodes therefore never go back
+// to the heap: they move between row lists and one process-wide stack of
+// free nodes (last freed, first reused), so a steady-state step allocates
+// nothing.
+#pragma once
+
+#include "lintor/physics/mat3.h"
+#include "lintor/sparse/array.h"
+
+struct SNode {
+    Mat3 block;
+    SNode* next;
+    int row;
+    int col;
+};
+
+// The process-wide pool of free nodes, a stack of nodePool[0 .. poolTop - 1].
+// Its 100000 slots are allocated before main; it only grows, by doubling.
+extern SNode** nodePool;
+extern int poolCapacity;
+extern int poolTop;
+
+// A node with the given fields and a copy of *block (zero when block is null),
+// popped from the pool or, when the pool is empty, allocated.
+SNode* newNode(int row, int col, const Mat3* block, SNode* next);
+// Pushes the node onto the pool (growing it when full); contents unchanged.
+void freeNode(SNode* node);
+// Doubles the pool's slot array, keeping every entry.
+void growPool();
+
+class SMatrise {
+  public:
+    SNode** rows = nullptr;
+    int nRows = 0;
+    int nCols = 0;
+
+    SMatrise() = default;
+    ~SMatrise();
+    // Row lists own their nodes; a copy would share them.
+    SMatrise(const SMatrise&) = delete;
+    SMatrise& operator=(const SMatrise&) = delete;
+
+    // Returns every node to the pool, then has nRows empty rows of nCols
+    // columns. The head array is reused when the row count is unchanged.
+    void resize(int nRows, int nCols);
+    // Returns every node to the pool; dimensions are kept.
+    void clear();
+    // Block (i, j) for reading and writing; a missing block is inserted as
+    // zero. An index outside the matrix is fatal.
+    Mat3& operator()(int i, int j);
+    // Links the node into row node->row, keeping columns ascending.
+    void insertNode(SNode* node);
+};
+
+// y = A x. y and x are different Arrays.
+void mulSMatVek(Array& y, const SMatrise& A, const Array& x);
+// C = s A.
+void scaleSMat(SMatrise& C, const SMatrise& A, double s);
+// C = A + B.
+void addSMat(SMatrise& C, const SMatrise& A, const SMatrise& B);
+// C = A - B.
+void subSMat(SMatrise& C, const SMatrise& A, const SMatrise& B);
