@@ -1,0 +1,39 @@
+// vevra: the GPU cloth program. Opens the window, builds the one simulator for
+// a 10 x 10 sheet with the window's context current, and hands control to
+// GLUT, which redraws the window as often as it can.
+#include <GL/freeglut.h>
+#include <GL/glew.h>
+
+#include "vevra/app/shell.h"
+#include "vevra/gpu/texture_names.h"
+
+namespace {
+
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+constexpr int kGridWidth = 10;
+constexpr int kGridHeight = 10;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    glutInit(&argc, argv);
+    glutInitWindowSize(kWindowWidth, kWindowHeight);
+    glutInitWindowPosition(0, 0);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow("Simple Floating Point Texture");
+    glewInit();
+    initTextureNames();
+    simulator = new Simulator(kGridWidth, kGridHeight);
+
+    glutDisplayFunc(display);
+    glutMouseFunc(mouse);
+    glutMotionFunc(motion);
+    glutIdleFunc(idle);
+    glutKeyboardFunc(keyboard);
+    glutReshapeFunc(reshape);
+    // The window's close button ends the program as Escape does.
+    glutCloseFunc(closeWindow);
+
+    glutMainLoop();
+}

@@ -1,0 +1,128 @@
+// The GLUT callbacks of vevra. The mouse only records increments; the frame
+// applies them, so of several motion events between two frames only the
+// last one's rotation counts.
+#include "vevra/app/shell.h"
+
+#include <GL/freeglut.h>
+#include <GL/glew.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "vevra/gpu/gl_error.h"
+
+namespace {
+
+constexpr unsigned char kEscape = 27;
+
+// Perspective of the view: vertical field of view in degrees, clip planes.
+constexpr double kFieldOfView = 60.0;
+constexpr double kNearPlane = 1.0;
+constexpr double kFarPlane = 200.0;
+
+// Translation along z per pixel of horizontal motion with the right button.
+constexpr double kZoomPixelsPerUnit = 100.0;
+
+constexpr int kMillisecondsPerSecond = 1000;
+
+// Counts the frame and prints the rate once a whole second of elapsed time has
+// passed; the count printed includes the frame that prints it.
+void countFrame() {
+    int second = glutGet(GLUT_ELAPSED_TIME) / kMillisecondsPerSecond;
+    frameCount += 1;
+    if (second - lastSecond >= 1) {
+        lastSecond = second;
+        std::printf("Current Frames Per Second: %d\n", static_cast<int>(frameCount));
+        frameCount = 0;
+    }
+}
+
+}  // namespace
+
+Simulator* simulator = nullptr;
+bool stepRequested = false;
+bool rotating = false;
+bool zooming = false;
+int lastX = 0;
+int lastY = 0;
+double angleX = 0;
+double angleY = 0;
+float deltaX = 0;
+float deltaY = 0;
+float zoom = 0;
+const float rotationSpeed = 0.5f;
+float frameCount = 0;
+int lastSecond = 0;
+
+void display() {
+    countFrame();
+    if (stepRequested) {
+        simulator->step();
+        stepRequested = false;
+    }
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    angleX += deltaX;
+    angleY += deltaY;
+    glTranslatef(0, 0, zoom);
+    glRotatef(static_cast<float>(angleX), 1, 0, 0);
+    glRotatef(static_cast<float>(angleY), 0, 1, 0);
+    deltaX = deltaY = 0;
+
+    simulator->tegn();
+    glutSwapBuffers();
+    checkGLError("Etter endt display");
+}
+
+void idle() {
+    glutPostRedisplay();
+}
+
+void reshape(int width, int height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // A minimised window may report a height of 0.
+    double aspect = static_cast<double>(width) / (height > 0 ? height : 1);
+    gluPerspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void keyboard(unsigned char key, int, int) {
+    if (key == kEscape) {
+        std::exit(EXIT_SUCCESS);
+    }
+    if (key == 'p' || key == 'P') {
+        stepRequested = !stepRequested;
+    }
+}
+
+void mouse(int button, int state, int x, int y) {
+    deltaX = deltaY = 0;
+    lastX = x;
+    lastY = y;
+    if (button == GLUT_LEFT_BUTTON) {
+        rotating = state == GLUT_DOWN;
+    } else if (button == GLUT_RIGHT_BUTTON) {
+        zooming = state == GLUT_DOWN;
+    }
+}
+
+void motion(int x, int y) {
+    int dx = lastX - x;
+    int dy = lastY - y;
+    if (rotating) {
+        deltaY = dx * rotationSpeed;
+        deltaX = dy * rotationSpeed;
+    }
+    if (zooming) {
+        zoom += static_cast<float>(dx / kZoomPixelsPerUnit);
+    }
+    lastX = x;
+    lastY = y;
+}
+
+void closeWindow() {
+    std::exit(EXIT_SUCCESS);
+}
