@@ -1,0 +1,147 @@
+// CGStruct: how program files are found, what is printed, which handles a
+// pair ends up with, and how construction fails. This binary is built with
+// the fixture folder "programs" as its shipped program directory, so a file
+// that is not in the working directory comes from there.
+#include "vevra/gpu/cg_struct.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "gl_context.h"
+#include "scratch_dir.h"
+
+using ::testing::AllOf;
+using ::testing::EndsWith;
+using ::testing::ExitedWithCode;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+class CGStructTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // A re-executed child makes a GL context of its own; a forked one
+        // would share the parent's connection to the X server.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        makeGLContextCurrent();
+    }
+    // Every test runs in an empty working directory unless it writes files.
+    ScratchDir m_dir;
+};
+
+TEST_F(CGStructTest, HandlesFollowTheCallersNamesAndMissingOnesAreNull) {
+    const char* vertexNames[] = {"scale", "nosuchVertex", "unusedSize"};
+    const char* fragmentNames[] = {"unused", "nosuch", "used"};
+    ::testing::internal::CaptureStdout();
+    CGStruct pair("params.cg", "params.cg", vertexNames, 3, fragmentNames, 3, "vertexMain",
+                  "fragmentMain");
+    std::string out = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(out,
+              "Skal lage CGStruct(params.cg(vertexMain), params.cg(fragmentMain))\n"
+              "Klarte ikke \xe5 bind parameteren <nosuchVertex>\n"
+              "Klarte ikke \xe5 bind parameteren <nosuch>\n");
+    ASSERT_EQ(pair.m_numVertexParams, 3);
+    ASSERT_EQ(pair.m_numFragmentParams, 3);
+    EXPECT_NE(pair.m_vertexParams[0], nullptr);
+    EXPECT_EQ(pair.m_vertexParams[1], nullptr);
+    EXPECT_NE(pair.m_vertexParams[2], nullptr);
+    EXPECT_NE(pair.m_fragmentParams[0], nullptr);
+    EXPECT_EQ(pair.m_fragmentParams[1], nullptr);
+    EXPECT_NE(pair.m_fragmentParams[2], nullptr);
+    EXPECT_NE(pair.m_vertexParams[0], pair.m_vertexParams[2]);
+    EXPECT_NE(pair.m_fragmentParams[0], pair.m_fragmentParams[2]);
+    EXPECT_NE(pair.m_vertexProgram, nullptr);
+    EXPECT_NE(pair.m_fragmentProgram, nullptr);
+    EXPECT_NE(pair.m_vertexProfile, CG_PROFILE_UNKNOWN);
+    EXPECT_NE(pair.m_fragmentProfile, CG_PROFILE_UNKNOWN);
+}
+
+TEST_F(CGStructTest, FragmentOnlyPairPrintsEmptyVertexSideAndHasNoVertexProgram) {
+    const char* fragmentNames[] = {"used"};
+    ::testing::internal::CaptureStdout();
+    CGStruct pair(nullptr, "params.cg", nullptr, 0, fragmentNames, 1, nullptr, "fragmentMain");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Skal lage CGStruct((), params.cg(fragmentMain))\n");
+    EXPECT_EQ(pair.m_vertexProgram, nullptr);
+    EXPECT_EQ(pair.m_numVertexParams, 0);
+    EXPECT_NE(pair.m_fragmentParams[0], nullptr);
+}
+
+// The working directory's copy declares "fromWorkingDir" where the shipped
+// copy declares "fromFallback": the handle found tells which file compiled.
+TEST_F(CGStructTest, WorkingDirectoryComesBeforeTheShippedFolder) {
+    m_dir.write("shadowed.cg",
+                "void vertexMain(float4 position : POSITION, out float4 p : POSITION,\n"
+                "                uniform float fromWorkingDir)\n"
+                "{ p = position * fromWorkingDir; }\n"
+                "float4 fragmentMain(uniform float fromWorkingDir) : COLOR\n"
+                "{ return float4(fromWorkingDir, 0.0, 0.0, 1.0); }\n");
+    const char* names[] = {"fromWorkingDir", "fromFallback"};
+    ::testing::internal::CaptureStdout();
+    CGStruct local("shadowed.cg", "shadowed.cg", names, 2, names, 2, "vertexMain", "fragmentMain");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(local.m_vertexParams[0], nullptr);
+    EXPECT_EQ(local.m_vertexParams[1], nullptr);
+    EXPECT_NE(local.m_fragmentParams[0], nullptr);
+    EXPECT_EQ(local.m_fragmentParams[1], nullptr);
+
+    unlink("shadowed.cg");
+    ::testing::internal::CaptureStdout();
+    CGStruct shipped("shadowed.cg", "shadowed.cg", names, 2, names, 2, "vertexMain",
+                     "fragmentMain");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shipped.m_vertexParams[0], nullptr);
+    EXPECT_NE(shipped.m_vertexParams[1], nullptr);
+    EXPECT_EQ(shipped.m_fragmentParams[0], nullptr);
+    EXPECT_NE(shipped.m_fragmentParams[1], nullptr);
+}
+
+struct FailureCase {
+    const char* label;
+    const char* vertexFile;
+    const char* fragmentFile;
+    const char* fragmentEntry;
+    const char* message;
+    // What the runtime's error text must name: the last file that failed.
+    const char* named;
+};
+
+// Both programs are compiled before either is tested, so a missing vertex
+// file is reported with the error of the fragment compile that followed it.
+const FailureCase kFailures[] = {
+    {"missing fragment file", nullptr, "missing.cg", "fragmentMain",
+     "Klarte ikke \xe5 laste fragmentprogrammet", "missing.cg"},
+    {"fragment file that does not compile", nullptr, "broken.cg", "fragmentMain",
+     "Klarte ikke \xe5 laste fragmentprogrammet", "broken.cg"},
+    {"entry the file lacks", nullptr, "params.cg", "nosuchEntry",
+     "Klarte ikke \xe5 laste fragmentprogrammet", "params.cg"},
+    {"missing vertex file, fragment also failing", "missingVertex.cg", "missingFragment.cg",
+     "fragmentMain", "Klarte ikke \xe5 laste vertexprogrammet", "missingFragment.cg"},
+    {"missing vertex file, good fragment", "missingVertex.cg", "params.cg", "fragmentMain",
+     "Klarte ikke \xe5 laste vertexprogrammet", ""},
+};
+
+TEST_F(CGStructTest, ProgramThatCompilesNowhereEndsTheProcessWithTheReport) {
+    for (const FailureCase& c : kFailures) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EXIT(
+            {
+                // The report goes to standard output; death tests see stderr.
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                CGStruct pair(c.vertexFile, c.fragmentFile, nullptr, 0, nullptr, 0, "vertexMain",
+                              c.fragmentEntry);
+            },
+            ExitedWithCode(EXIT_FAILURE),
+            AllOf(StartsWith("Skal lage CGStruct("),
+                  HasSubstr(std::string("\n\n\n") + c.message + "\n"), HasSubstr(c.named),
+                  EndsWith("\n\n\n")));
+    }
+}
+
+}  // namespace

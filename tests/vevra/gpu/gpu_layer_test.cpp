@@ -1,0 +1,263 @@
+// Textures, render targets, the name pool, read-back and dumps, exercised on
+// a real context: data goes up, through a fragment program, and back. The
+// fragment programs of these tests are in programs/pass.cg.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "gl_context.h"
+#include "scratch_dir.h"
+#include "vevra/gpu/cg_struct.h"
+#include "vevra/gpu/draw.h"
+#include "vevra/gpu/read_back.h"
+#include "vevra/gpu/tekstur.h"
+
+namespace {
+
+const std::string kPassFile = std::string(TEST_PROGRAM_DIR) + "/pass.cg";
+
+class GpuLayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        makeGLContextCurrent();
+        static bool named = (initTextureNames(), true);
+        (void)named;
+        // Progress lines of textures and targets are not under test here.
+        ::testing::internal::CaptureStdout();
+    }
+    void TearDown() override {
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    GLuint newFramebuffer() {
+        GLuint fbo = 0;
+        glGenFramebuffersEXT(1, &fbo);
+        return fbo;
+    }
+
+    // A fragment program of pass.cg with the parameters "tex" and "size".
+    CGStruct* samplingProgram(const char* entry) {
+        const char* names[] = {"tex", "size"};
+        return new CGStruct(nullptr, kPassFile.c_str(), nullptr, 0, names, 2, nullptr, entry);
+    }
+
+    // One pass: source bound as "tex" on unit 0, drawn over the whole target.
+    void runPass(CGStruct& program, Draw& source, Draw& target) {
+        target.setTarget();
+        program.bindFragment();
+        source.bindTexture(GL_TEXTURE0, &program.m_fragmentParams[0]);
+        cgGLSetParameter2f(program.m_fragmentParams[1], static_cast<float>(target.m_width),
+                           static_cast<float>(target.m_height));
+        drawTarget(target);
+        program.disableFragment();
+    }
+
+    static void drawTarget(const Draw& target) {
+        glViewport(0, 0, target.m_width, target.m_height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glBegin(GL_QUADS);
+        glMultiTexCoord2fARB(GL_TEXTURE0, 0, 0);
+        glVertex2f(-1, -1);
+        glMultiTexCoord2fARB(GL_TEXTURE0, 1, 0);
+        glVertex2f(1, -1);
+        glMultiTexCoord2fARB(GL_TEXTURE0, 1, 1);
+        glVertex2f(1, 1);
+        glMultiTexCoord2fARB(GL_TEXTURE0, 0, 1);
+        glVertex2f(-1, 1);
+        glEnd();
+    }
+
+    static std::vector<float> read(Draw& target) {
+        std::vector<float> texels(4 * target.m_width * target.m_height);
+        target.readBack(0, 0, target.m_width, target.m_height, GL_BGRA, GL_FLOAT, texels.data());
+        return texels;
+    }
+};
+
+std::vector<uint32_t> bitsOf(const std::vector<float>& values) {
+    std::vector<uint32_t> bits(values.size());
+    std::memcpy(bits.data(), values.data(), values.size() * sizeof(float));
+    return bits;
+}
+
+TEST_F(GpuLayerTest, NamePoolDoublesAndHandsOutTheFreshBatchInOrder) {
+    while (g_textureNameCursor < g_textureNameCapacity) {
+        nextTextureName();
+    }
+    int capacity = g_textureNameCapacity;
+    std::vector<GLuint> before(g_textureNames, g_textureNames + capacity);
+
+    Tekstur next(kFloatTekstur, 1, 1);
+
+    ASSERT_EQ(g_textureNameCapacity, 2 * capacity);
+    EXPECT_EQ(g_textureNameCursor, capacity + 1);
+    EXPECT_EQ(std::vector<GLuint>(g_textureNames, g_textureNames + capacity), before);
+    EXPECT_EQ(next.getId(), g_textureNames[capacity]);
+    std::vector<GLuint> all(g_textureNames, g_textureNames + 2 * capacity);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a name was given twice";
+    EXPECT_TRUE(glIsTexture(next.getId()));
+}
+
+// The first float of a texel is blue, then green, red and alpha: a shader
+// that weighs red by 1, green by 10, blue by 100 and alpha by 1000 sees the
+// memory texel (1, 2, 3, 4) as red 3, green 2, blue 1, alpha 4.
+TEST_F(GpuLayerTest, TexelsKeepTheirChannelsThroughAPassAndBack) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> data = {1, 2, 3, 4, -2.5f, 1e30f, -inf, std::nanf("")};
+    Tekstur input(kFloatTekstur, data.data(), 2, 1);
+    Tekstur copied(kFloatTekstur, 2, 1);
+    Tekstur weighed(kFloatTekstur, 2, 1);
+    GLuint fbo = newFramebuffer();
+    DrawObject inputTarget(&input, fbo, GL_COLOR_ATTACHMENT0_EXT);
+    DrawObject copyTarget(&copied, fbo, GL_COLOR_ATTACHMENT1_EXT);
+    DrawObject weighTarget(&weighed, fbo, GL_COLOR_ATTACHMENT2_EXT);
+    CGStruct* copy = samplingProgram("copy");
+    CGStruct* weigh = samplingProgram("weigh");
+
+    runPass(*copy, inputTarget, copyTarget);
+    runPass(*weigh, inputTarget, weighTarget);
+
+    EXPECT_EQ(bitsOf(read(inputTarget)), bitsOf(data));
+    EXPECT_EQ(bitsOf(read(copyTarget)), bitsOf(data)) << "negatives, > 1, inf and NaN unclamped";
+    std::vector<float> weighedTexel = read(weighTarget);
+    EXPECT_EQ(std::vector<float>(weighedTexel.begin(), weighedTexel.begin() + 4),
+              (std::vector<float>{100, 20, 3, 4000}));
+}
+
+// Three targets on one framebuffer: each pass writes only the attachment it
+// selected, and each read-back reads only its own attachment.
+TEST_F(GpuLayerTest, TargetsSharingAFramebufferAreWrittenAndReadSeparately) {
+    const int width = 3, height = 2;
+    std::vector<float> zero(4 * width * height, 0.0f);
+    std::vector<float> source(4 * width * height);
+    for (size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<float>(i);
+    }
+    Tekstur inputTexture(kFloatTekstur, source.data(), width, height);
+    Tekstur textures[3] = {{kFloatTekstur, zero.data(), width, height},
+                           {kFloatTekstur, zero.data(), width, height},
+                           {kFloatTekstur, zero.data(), width, height}};
+    GLuint inputFbo = newFramebuffer();
+    DrawObject input(&inputTexture, inputFbo, GL_COLOR_ATTACHMENT0_EXT);
+    GLuint fbo = newFramebuffer();
+    DrawObject targets[3] = {{&textures[0], fbo, GL_COLOR_ATTACHMENT0_EXT},
+                             {&textures[1], fbo, GL_COLOR_ATTACHMENT1_EXT},
+                             {&textures[2], fbo, GL_COLOR_ATTACHMENT2_EXT}};
+
+    GLint bound = 0, attached = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), fbo)
+        << "the last DrawObject leaves its framebuffer bound";
+    glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT,
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &attached);
+    EXPECT_EQ(static_cast<GLuint>(attached), textures[1].getId());
+    EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+
+    CGStruct* copy = samplingProgram("copy");
+    runPass(*copy, input, targets[1]);
+
+    EXPECT_EQ(read(targets[0]), zero);
+    EXPECT_EQ(read(targets[1]), source);
+    EXPECT_EQ(read(targets[2]), zero);
+    std::vector<float> corner(4);
+    targets[1].readBack(2, 1, 1, 1, GL_BGRA, GL_FLOAT, corner.data());
+    EXPECT_EQ(corner, std::vector<float>(source.end() - 4, source.end()));
+}
+
+TEST_F(GpuLayerTest, BindingWithANullHandleBindsAndEnablesOnTheUnit) {
+    Tekstur texture(kFloatTekstur, 1, 1);
+    CGparameter none = nullptr;
+    GLuint fbo = newFramebuffer();
+    DrawObject target(&texture, fbo, GL_COLOR_ATTACHMENT0_EXT);
+
+    target.bindTexture(GL_TEXTURE3, &none);
+
+    GLint active = 0, name = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &name);
+    EXPECT_EQ(active, GL_TEXTURE3);
+    EXPECT_EQ(static_cast<GLuint>(name), texture.getId());
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB));
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    glActiveTextureARB(GL_TEXTURE0);
+}
+
+// Two pairs of the same file and entry: a value set on one stays with it
+// while the other is set and drawn.
+TEST_F(GpuLayerTest, ParameterValuesStayWithTheirProgram) {
+    const char* names[] = {"value"};
+    CGStruct first(nullptr, kPassFile.c_str(), nullptr, 0, names, 1, nullptr, "constant");
+    CGStruct second(nullptr, kPassFile.c_str(), nullptr, 0, names, 1, nullptr, "constant");
+    Tekstur texture(kFloatTekstur, 1, 1);
+    DrawObject target(&texture, newFramebuffer(), GL_COLOR_ATTACHMENT0_EXT);
+    auto drawWith = [&](CGStruct& program) {
+        target.setTarget();
+        program.bindFragment();
+        drawTarget(target);
+        program.disableFragment();
+        return read(target)[0];
+    };
+
+    cgGLSetParameter1f(first.m_fragmentParams[0], 1.0f);
+    cgGLSetParameter1f(second.m_fragmentParams[0], 2.0f);
+    EXPECT_EQ(drawWith(second), 2.0f);
+    EXPECT_EQ(drawWith(first), 1.0f);
+    EXPECT_EQ(drawWith(second), 2.0f);
+}
+
+// A small known texture read back and dumped: one line per row, records
+// numbered by column from 0 on every line, three decimals, a tab and a space
+// after every record.
+TEST_F(GpuLayerTest, DumpOfATextureIsItsTextByteForByte) {
+    const std::vector<float> data = {
+        0,     0,       0,       0,          1, 2, 3, 4,  1,      0.5f, -2,    0,
+        -1.5f, 0.0004f, 0.0005f, 12345.678f, 7, 8, 9, 10, -0.25f, 100,  1e-7f, -0.0004f,
+    };
+    Tekstur texture(kFloatTekstur, data.data(), 3, 2);
+    DrawObject target(&texture, newFramebuffer(), GL_COLOR_ATTACHMENT0_EXT);
+    std::vector<float> buffer(data.size(), -1.0f);
+    ScratchDir dir;
+    std::filesystem::create_directory("ut-filer");
+    dir.write("ut-filer/T.txt", "an earlier, longer dump that must be replaced\n\n\n");
+
+    lesTekstur(target.m_fbo, target.m_attachment, 3, 2, buffer.data());
+    skrivTekstur("T.txt", 3, 2, buffer.data());
+
+    EXPECT_EQ(buffer, data);
+    EXPECT_EQ(dir.read("ut-filer/T.txt"),
+              "0(0.000 0.000 0.000 0.000)\t 1(1.000 2.000 3.000 4.000)\t "
+              "2(1.000 0.500 -2.000 0.000)\t \n"
+              "0(-1.500 0.000 0.001 12345.678)\t 1(7.000 8.000 9.000 10.000)\t "
+              "2(-0.250 100.000 0.000 -0.000)\t \n");
+}
+
+TEST_F(GpuLayerTest, DumpIntoAMissingFolderIsReportedAndSkipped) {
+    const std::vector<float> texel = {1, 2, 3, 4};
+    ScratchDir dir;
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::CaptureStdout();
+    skrivTekstur("F.txt", 1, 1, texel.data());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    ::testing::internal::CaptureStdout();
+
+    EXPECT_EQ(out, "Klarte ikke \xe5 \xe5pne ut-filer/F.txt\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/ut-filer")) << "the folder is not made";
+}
+
+}  // namespace
