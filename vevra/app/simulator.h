@@ -1,17 +1,29 @@
 // The GPU cloth solver: a W x H sheet of particles whose whole state lives in
-// float render targets, advanced one implicit step at a time by fragment passes.
+// float render targets, advanced one linearised backward-Euler step at a time
+// by fragment passes. Each step solves
+//
+//   (M - h dF/dv - h^2 dF/dx) a = F + h (dF/dx) v
+//
+// with a filtered, Jacobi-preconditioned conjugate-gradient method, then sets
+// v' = 0.999 v + h a and x' = x + h v'. Nothing is read back during a step.
 //
 // Data layout. A vector texture is W x H, one texel per particle (c, r), the
-// vector in floats 0..2 of the texel (x, y, z in memory order; the shaders see
-// them as blue, green, red). A block texture is 26 x 3N: row 3p + e, column k
-// holds row e of the 3x3 block coupling particle p with its partner in slot k
-// (column 0: the diagonal block). Slot k in 1..25 is the neighbour
-// (c + (k - 1) % 5 - 2, r + (k - 1) / 5 - 2); slot 13 is the particle itself.
+// vector in floats 0..2 of the texel (x, y, z in memory order). A block
+// texture is 26 x 3N: row 3p + e, column k holds row e of the 3x3 block that
+// couples particle p with its partner in slot k, column 0 the diagonal block.
+// Slot k in 1..25 is the neighbour (c + (k - 1) % 5 - 2, r + (k - 1) / 5 - 2);
+// slot 13 is the particle itself and never a partner.
+//
+// Scalars of the solver live one per texel of `Var`, written into all four
+// floats of the texel: (0, 0) delta0, (0, 1) and (0, 2) the newest and the
+// previous delta, (0, 3) the reciprocal of the step length alpha.
 //
 // Roles. `m_targets` maps a role (F, Pos, DV, r, ...) to the render target that
 // currently plays it. Ping-pong passes exchange table entries, never textures,
 // so a role name always denotes the current texture of that role.
 #pragma once
+
+#include <vector>
 
 class CGStruct;
 class Tekstur;
@@ -47,19 +59,98 @@ class Simulator {
         kAntallRoller = 25
     };
 
-    // A texel of `Var`; (-1, -1) means "no scalar here", which counts as 1.
+    // A texel of `Var`; kIngen stands for the value 1 in a scale factor.
     struct Indeks {
         int x;
         int y;
     };
     static constexpr Indeks kIngen = {-1, -1};
 
+    // Columns of a block texture: the diagonal and the 25 neighbour slots.
+    static constexpr int kBlokkBredde = 26;
+    static constexpr int kAntallFbo = 20;
+
+    // Needs the window's OpenGL context and the texture-name pool.
     Simulator(int width, int height);
 
+    // One time step of m_dt; ends with the text dump. Expects the window's
+    // framebuffer bound and leaves it bound.
     void step();
+    // The particles of the role Pos as points, under the current camera.
     void tegn();
+    void skrivTeksturer();
+
+    // The passes. They expect the orthographic unit square on the projection
+    // stack and the depth test off, as `step` sets them up.
+    void drawQuad();
+    void genererP(DrawObject* targetP, DrawObject* targetP1, DrawObject* matrix, int width,
+                  int height);
+    void kopierVek(DrawObject* target, DrawObject* source, int width, int height);
+    void filtrer(DrawObject* target, DrawObject* source, Tekstur* S, int width, int height);
+    void sumVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
+                   Indeks indA, Indeks indB);
+    void minusVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
+                     Indeks indA, Indeks indB);
+    void sumVekVekA(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
+                    float faktor);
+    void mulIMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S, DrawObject* vector,
+                       int width, int height, float faktor);
+    void mulSMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S, DrawObject* vector,
+                       int width, int height, float faktor);
+    void dotVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height, int x,
+                   int y, Indeks indA, Indeks indB);
+    void sumRekke();
+
+    DrawObject* target(Rolle rolle) const { return m_targets[rolle]; }
+    Tekstur* rest() const { return m_rest; }
+    Tekstur* masse() const { return m_masse; }
+    Tekstur* S() const { return m_S; }
+    unsigned int fbo(int i) const { return m_fbo[i]; }
 
   private:
+    void beregnKrefter();
+    void solve();
+    void integrer();
+    void bytt(Rolle a, Rolle b);
+    // The vector pass shape shared by sumVekVek and minusVekVek.
+    void vekVekMedFaktor(CGStruct* program, DrawObject* target, DrawObject* v0, DrawObject* v1,
+                         int width, int height, Indeks indA, Indeks indB);
+
     int m_width;
     int m_height;
+    float m_ks;  // N/m
+    float m_kd;  // N s/m
+    float m_dt;  // s
+
+    CGStruct* m_beregnF;
+    CGStruct* m_beregnDFDX;
+    CGStruct* m_beregnDFDV;
+    CGStruct* m_linkSparse;
+    CGStruct* m_itererV0;
+    CGStruct* m_itererP0;
+    CGStruct* m_genererA;
+    CGStruct* m_mulSMatVekFil;
+    CGStruct* m_sumVekVek;
+    CGStruct* m_minusVekVek;
+    CGStruct* m_mulVekVek;
+    CGStruct* m_mulIMatVekFil;
+    CGStruct* m_sumVekVekA;
+    CGStruct* m_genP;
+    CGStruct* m_genP1;
+    CGStruct* m_sumRekke;
+    CGStruct* m_halver;
+    CGStruct* m_mulPiksel;
+    CGStruct* m_kopier;
+    CGStruct* m_filter;
+    CGStruct* m_drawResult;
+
+    Tekstur* m_rest;
+    Tekstur* m_masse;
+    Tekstur* m_S;
+    Tekstur* m_tekstur[kAntallRoller];
+
+    unsigned int m_fbo[kAntallFbo];  // framebuffer names
+    DrawObject* m_targets[kAntallRoller];
+
+    std::vector<float> m_posBuffer;
 };

@@ -1,0 +1,33 @@
+// Small pieces shared by the passes: setting sizes and Var coordinates on a
+// program, and the texture barrier a pass needs when it reads a texture that
+// is attached to the framebuffer it draws into.
+#pragma once
+
+#include <initializer_list>
+
+#include <GL/glew.h>
+
+#include "vevra/app/simulator.h"
+#include "vevra/cgrt/cg_runtime.h"
+#include "vevra/gpu/draw.h"
+
+inline void settSize(CGparameter param, int width, int height) {
+    cgGLSetParameter2f(param, static_cast<float>(width), static_cast<float>(height));
+}
+
+// A Var coordinate reaches the programs as the coordinate plus one, so that a
+// parameter that was never set (which reads 0) means "no scalar", like kIngen.
+inline void settIndeks(CGparameter param, Simulator::Indeks ind) {
+    cgGLSetParameter2f(param, static_cast<float>(ind.x + 1), static_cast<float>(ind.y + 1));
+}
+
+// Reading a texture attached to the bound framebuffer, even on another
+// attachment, may see stale texels of the previous pass without a barrier.
+inline void barriereHvisFeedback(const Draw* target, std::initializer_list<const Draw*> inputs) {
+    for (const Draw* input : inputs) {
+        if (input->m_fbo == target->m_fbo) {
+            glTextureBarrier();
+            return;
+        }
+    }
+}

@@ -1,0 +1,230 @@
+// One time step: forces and Jacobians, the filtered preconditioned
+// conjugate-gradient solve of the implicit system, and the integration.
+//
+// With h = m_dt, S the filter and P1 the inverse diagonal of A, the solve is
+//
+//   A = M - h DFDV - h^2 DFDX,  b = S (F + S DFDX h v),  a0 = S F
+//   r = b - S A a0,  c = S P1 r,  delta = r . c
+//   repeated a fixed number of times:
+//     q = S A c,  alpha = delta / (c . q)
+//     a += alpha c,  r -= alpha q,  s = S P1 r
+//     delta' = r . s,  c = S (s + (delta' / delta) c)
+//   a = S a
+//
+// and every scalar stays in a texel of Var, so the CPU never waits.
+#include <GL/glew.h>
+
+#include "vevra/app/simulator.h"
+#include "vevra/app/simulator_pass_helpers.h"
+#include "vevra/app/simulator_programs.h"
+#include "vevra/gpu/cg_struct.h"
+#include "vevra/gpu/draw.h"
+#include "vevra/gpu/tekstur.h"
+
+namespace {
+
+constexpr GLbitfield kClearAlle = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+
+// Texels of Var.
+constexpr Simulator::Indeks kDelta0 = {0, 0};
+constexpr Simulator::Indeks kDeltaA = {0, 1};
+constexpr Simulator::Indeks kDeltaB = {0, 2};
+constexpr Simulator::Indeks kAlfaInvers = {0, 3};
+
+}  // namespace
+
+void Simulator::step() {
+    glGetError();
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_DEPTH_TEST);
+    GLint drawBuffer = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+
+    glViewport(0, 0, m_width, m_height);
+
+    beregnKrefter();
+    solve();
+    integrer();
+    skrivTeksturer();
+
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glDrawBuffer(static_cast<GLenum>(drawBuffer));
+    glEnable(GL_DEPTH_TEST);
+}
+
+void Simulator::beregnKrefter() {
+    using namespace program;
+    const int blokkHoeyde = 3 * m_width * m_height;
+
+    DrawObject* f = m_targets[kF];
+    f->setTarget();
+    m_beregnF->bind();
+    CGparameter* par = m_beregnF->m_fragmentParams;
+    m_targets[kPos]->bindTexture(GL_TEXTURE0, &par[kFP0]);
+    m_targets[kVel]->bindTexture(GL_TEXTURE1, &par[kFV0]);
+    m_rest->bindToUnit(GL_TEXTURE2, par[kFRest]);
+    cgGLSetParameter1f(par[kFKs], m_ks);
+    cgGLSetParameter1f(par[kFKd], m_kd);
+    settSize(par[kFSize], m_width, m_height);
+    settSize(m_beregnF->m_vertexParams[kVertexSize], m_width, m_height);
+    glViewport(0, 0, m_width, m_height);
+    glClear(kClearAlle);
+    drawQuad();
+    m_beregnF->disable();
+
+    m_targets[kDFDX]->setTarget();
+    m_beregnDFDX->bind();
+    par = m_beregnDFDX->m_fragmentParams;
+    m_targets[kPos]->bindTexture(GL_TEXTURE0, &par[kDxP0]);
+    m_targets[kVel]->bindTexture(GL_TEXTURE1, &par[kDxV0]);
+    m_rest->bindToUnit(GL_TEXTURE2, par[kDxRest]);
+    cgGLSetParameter1f(par[kDxKs], m_ks);
+    cgGLSetParameter1f(par[kDxKd], m_kd);
+    settSize(par[kDxSizeBIG], kBlokkBredde, blokkHoeyde);
+    settSize(par[kDxSize], m_width, m_height);
+    settSize(m_beregnDFDX->m_vertexParams[kVertexSize], kBlokkBredde, blokkHoeyde);
+    glViewport(0, 0, kBlokkBredde, blokkHoeyde);
+    glClear(kClearAlle);
+    drawQuad();
+    m_beregnDFDX->disable();
+
+    m_targets[kDFDV]->setTarget();
+    m_beregnDFDV->bind();
+    par = m_beregnDFDV->m_fragmentParams;
+    m_targets[kPos]->bindTexture(GL_TEXTURE0, &par[kDvP0]);
+    m_targets[kVel]->bindTexture(GL_TEXTURE1, &par[kDvV0]);
+    cgGLSetParameter1f(par[kDvKs], m_ks);
+    cgGLSetParameter1f(par[kDvKd], m_kd);
+    settSize(par[kDvSizeBIG], kBlokkBredde, blokkHoeyde);
+    settSize(par[kDvSize], m_width, m_height);
+    settSize(m_beregnDFDV->m_vertexParams[kVertexSize], kBlokkBredde, blokkHoeyde);
+    glViewport(0, 0, kBlokkBredde, blokkHoeyde);
+    glClear(kClearAlle);
+    drawQuad();
+    m_beregnDFDV->disable();
+
+    sumRekke();
+}
+
+void Simulator::solve() {
+    using namespace program;
+    const int w = m_width;
+    const int h = m_height;
+    const int blokkHoeyde = 3 * w * h;
+
+    m_targets[kA]->setTarget();
+    m_genererA->bindFragment();
+    CGparameter* par = m_genererA->m_fragmentParams;
+    m_masse->bindToUnit(GL_TEXTURE0, par[kGaM]);
+    m_targets[kDFDV]->bindTexture(GL_TEXTURE1, &par[kGaDfdv]);
+    m_targets[kDFDX]->bindTexture(GL_TEXTURE2, &par[kGaDfdx]);
+    cgGLSetParameter1f(par[kGaDt], m_dt);
+    settSize(par[kGaSize], kBlokkBredde, blokkHoeyde);
+    settSize(par[kGaSizeS], w, h);
+    glViewport(0, 0, kBlokkBredde, blokkHoeyde);
+    drawQuad();
+    m_genererA->disableFragment();
+
+    // Right-hand side b = S (F + S DFDX h v).
+    sumVekVekA(m_targets[kB1], m_targets[kVel], m_targets[kNullVek], w, h, m_dt);
+    mulSMatVekFil(m_targets[kB], m_targets[kDFDX], m_S, m_targets[kB1], w, h, 1.0f);
+    sumVekVekA(m_targets[kB1], m_targets[kF], m_targets[kB], w, h, 1.0f);
+    filtrer(m_targets[kB], m_targets[kB1], m_S, w, h);
+
+    genererP(m_targets[kP], m_targets[kP1], m_targets[kA], w, h);
+
+    // Start from a0 = S F.
+    kopierVek(m_targets[kDV1], m_targets[kF], w, h);
+    filtrer(m_targets[kDV], m_targets[kDV1], m_S, w, h);
+
+    mulIMatVekFil(m_targets[kQS], m_targets[kP], m_S, m_targets[kB], w, h, 1.0f);
+    dotVekVek(m_targets[kVar], m_targets[kB], m_targets[kQS], w, h, kDelta0.x, kDelta0.y, kIngen,
+              kIngen);
+    mulSMatVekFil(m_targets[kQS], m_targets[kA], m_S, m_targets[kDV], w, h, 1.0f);
+    minusVekVek(m_targets[kR], m_targets[kB], m_targets[kQS], w, h, kIngen, kIngen);
+    mulIMatVekFil(m_targets[kC], m_targets[kP1], m_S, m_targets[kR], w, h, 1.0f);
+
+    Indeks idxNy = kDeltaA;
+    Indeks idxGammel = kDeltaB;
+    dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kC], w, h, idxNy.x, idxNy.y, kIngen,
+              kIngen);
+    glFlush();
+
+    const int iterasjoner = 3 * (w + h) / 2;
+    for (int i = 0; i < iterasjoner; ++i) {
+        mulSMatVekFil(m_targets[kQS], m_targets[kA], m_S, m_targets[kC], w, h, 1.0f);
+        glFlush();
+        dotVekVek(m_targets[kVar], m_targets[kC], m_targets[kQS], w, h, kAlfaInvers.x,
+                  kAlfaInvers.y, kIngen, idxNy);
+        glFlush();
+        sumVekVek(m_targets[kDV1], m_targets[kDV], m_targets[kC], w, h, kIngen, kAlfaInvers);
+        glFlush();
+        minusVekVek(m_targets[kR1], m_targets[kR], m_targets[kQS], w, h, kIngen, kAlfaInvers);
+        glFlush();
+        bytt(kR, kR1);
+        bytt(kDV, kDV1);
+
+        mulIMatVekFil(m_targets[kQS], m_targets[kP1], m_S, m_targets[kR], w, h, 1.0f);
+        glFlush();
+        const Indeks forrige = idxNy;
+        idxNy = idxGammel;
+        idxGammel = forrige;
+        dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kQS], w, h, idxNy.x, idxNy.y, kIngen,
+                  kIngen);
+        glFlush();
+        sumVekVek(m_targets[kCTmp], m_targets[kQS], m_targets[kC], w, h, idxNy, idxGammel);
+        filtrer(m_targets[kC], m_targets[kCTmp], m_S, w, h);
+        glFlush();
+    }
+
+    filtrer(m_targets[kDV1], m_targets[kDV], m_S, w, h);
+    bytt(kDV, kDV1);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+void Simulator::integrer() {
+    using namespace program;
+    const int w = m_width;
+    const int h = m_height;
+
+    m_targets[kPosFoer]->setTarget();
+    m_itererP0->bindFragment();
+    CGparameter* par = m_itererP0->m_fragmentParams;
+    m_targets[kVel]->bindTexture(GL_TEXTURE0, &par[kIpV0]);
+    m_targets[kDV]->bindTexture(GL_TEXTURE1, &par[kIpDV]);
+    m_targets[kPos]->bindTexture(GL_TEXTURE2, &par[kIpP0]);
+    cgGLSetParameter1f(par[kIpDt], m_dt);
+    settSize(par[kIpSize], w, h);
+    glViewport(0, 0, w, h);
+    barriereHvisFeedback(m_targets[kPosFoer], {m_targets[kPos]});
+    drawQuad();
+    m_itererP0->disableFragment();
+    glFlush();
+
+    m_targets[kVelFoer]->setTarget();
+    m_itererV0->bindFragment();
+    par = m_itererV0->m_fragmentParams;
+    m_targets[kVel]->bindTexture(GL_TEXTURE0, &par[kIvV0]);
+    m_targets[kDV]->bindTexture(GL_TEXTURE1, &par[kIvDV]);
+    cgGLSetParameter1f(par[kIvDt], m_dt);
+    settSize(par[kIvSize], w, h);
+    glViewport(0, 0, w, h);
+    barriereHvisFeedback(m_targets[kVelFoer], {m_targets[kVel]});
+    drawQuad();
+    m_itererV0->disableFragment();
+
+    bytt(kPos, kPosFoer);
+    bytt(kVel, kVelFoer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
