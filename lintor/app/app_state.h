@@ -1,0 +1,26 @@
+// The process-wide state of the program around the cloth: run and capture flags, the saved
+// start shape, the camera and the mouse drag, the texture names and the light. GLUT callbacks
+// take no user data, so the callbacks and the drawing share these globals.
+#pragma once
+
+#include <GL/gl.h>
+
+extern bool running;     // while set, every frame advances the cloth by one step
+extern bool capturing;   // while set, every frame is written to a JPEG file instead of the overlay
+extern int frameNumber;  // number of the next captured frame
+extern double* savedPositions;  // 3n positions right after the cloth was built
+
+// Camera: angles in degrees about x, y and z, pan and zoom in world units (metres).
+extern float rotation[3];
+extern float panX;
+extern float panY;
+extern float zoom;
+
+enum MouseMode { MOUSE_NONE = -1, MOUSE_ROTATE = 0, MOUSE_ZOOM = 1, MOUSE_PAN = 2 };
+extern int mouseMode;
+extern int lastMouseX;  // window coordinates as GLUT reports them, y growing downwards
+extern int lastMouseY;
+
+extern GLuint clothTexture;
+extern GLuint logoTexture;
+extern float lightPosition[4];  // a point light in world coordinates

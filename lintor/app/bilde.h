@@ -1,0 +1,21 @@
+// Bilde: an 8-bit image decoded from or encoded to a JPEG file through libjpeg's classic
+// interface. The pixel block is allocated with the C allocator and belongs to whoever
+// receives the Bilde, so a texture upload can keep it for the rest of the run.
+#pragma once
+
+struct Bilde {
+    unsigned char* data = nullptr;  // width x height x components bytes, top row first
+    int width = 0;
+    int height = 0;
+    int components = 0;  // bytes per pixel as decoded: 3 (R, G, B) for colour files
+};
+
+// Reads a JPEG file with libjpeg's default output parameters. A file that cannot be opened
+// prints "can't open <name>" on standard error; a corrupt file prints libjpeg's own message.
+// Either way the result is the empty Bilde (null data, zero sizes).
+Bilde lesJpeg(const char* fileName);
+
+// Writes a 3-component RGB image as a baseline JPEG of the given quality (0..100); row 0 of
+// the image becomes the top row of the file. A file that cannot be created is reported on
+// standard error and skipped.
+void skrivJpeg(const char* fileName, int quality, const Bilde& image);

@@ -1,0 +1,71 @@
+// Camera drags. Rotation is one degree per pixel, zoom 0.05 m and pan 0.01 m per pixel; the
+// camera sits 3 m left of and 2 m above the sheet's corner before pan, zoom and rotation.
+#include "lintor/app/mouse_camera.h"
+
+#include <GL/freeglut.h>
+
+#include "lintor/app/app_state.h"
+
+namespace {
+constexpr float DEGREES_PER_PIXEL = 1.0f;
+constexpr float ZOOM_PER_PIXEL = 0.05f;   // metres
+constexpr float PAN_PER_PIXEL = 0.01f;    // metres
+constexpr float FULL_TURN = 360.0f;       // degrees
+constexpr float CAMERA_OFFSET_X = -3.0f;  // metres
+constexpr float CAMERA_OFFSET_Y = 2.0f;   // metres
+}  // namespace
+
+void mouseButton(int button, int state, int modifiers, int x, int y) {
+    if (state == GLUT_UP) {
+        mouseMode = MOUSE_NONE;
+        return;
+    }
+    lastMouseX = x;
+    lastMouseY = y;
+    if (button == GLUT_LEFT_BUTTON) {
+        mouseMode = modifiers == GLUT_ACTIVE_CTRL ? MOUSE_PAN : MOUSE_ROTATE;
+    } else if (button == GLUT_RIGHT_BUTTON) {
+        mouseMode = MOUSE_ZOOM;
+    }
+}
+
+void motion(int x, int y) {
+    const int dx = lastMouseX - x;
+    const int dy = lastMouseY - y;
+    switch (mouseMode) {
+        case MOUSE_ROTATE:
+            rotation[0] -= float(dy) * DEGREES_PER_PIXEL;
+            rotation[1] -= float(dx) * DEGREES_PER_PIXEL;
+            clampRotation();
+            break;
+        case MOUSE_ZOOM:
+            zoom -= float(dy) * ZOOM_PER_PIXEL;
+            clampRotation();
+            break;
+        case MOUSE_PAN:
+            panX += float(dx) * PAN_PER_PIXEL;
+            panY -= float(dy) * PAN_PER_PIXEL;
+            clampRotation();
+            break;
+        default:
+            break;
+    }
+    lastMouseX = x;
+    lastMouseY = y;
+}
+
+void clampRotation() {
+    for (float& angle : rotation) {
+        if (angle > FULL_TURN || angle < -FULL_TURN) {
+            angle = 0.0f;
+        }
+    }
+}
+
+void applyCamera() {
+    glLoadIdentity();
+    glTranslatef(-panX + CAMERA_OFFSET_X, CAMERA_OFFSET_Y - panY, -zoom);
+    glRotatef(rotation[0], 1.0f, 0.0f, 0.0f);
+    glRotatef(rotation[1], 0.0f, 1.0f, 0.0f);
+    glRotatef(rotation[2], 0.0f, 0.0f, 1.0f);
+}

@@ -1,0 +1,29 @@
+// The text overlay in the upper-left corner: the frame rate, then the tuned values with the
+// keys that change them. Formatting and frame counting are separate from the drawing so they
+// can be checked without a window.
+#pragma once
+
+constexpr int OVERLAY_TEXT_SIZE = 1000;  // characters per overlay text buffer
+constexpr int FPS_TEXT_SIZE = 50;        // characters of the frame-rate text
+
+struct OverlayLine {
+    int line;  // overlay line number k, counted from the frame-rate text at the top
+    char text[OVERLAY_TEXT_SIZE];
+};
+constexpr int OVERLAY_LINE_COUNT = 5;
+
+// The five value texts for the current constants and mass, in drawing order.
+void formatOverlay(OverlayLine (&lines)[OVERLAY_LINE_COUNT]);
+
+// The frame-rate text ("" until the first second has passed).
+extern char fpsText[FPS_TEXT_SIZE];
+// Counts one frame at `elapsedMs` milliseconds since process start and renews fpsText when
+// the whole-second count has moved on since the last renewal.
+void countFrame(long long elapsedMs);
+// Milliseconds since the process started.
+long long elapsedMilliseconds();
+
+void drawOverlay();
+void drawOverlayLine(const char* text, int k);
+void drawText(const char* text, void* font, float r, float g, float b, float x, float y);
+void drawFps();

@@ -1,0 +1,75 @@
+// Start-up and callbacks. The simulation is stepped from inside drawCloth, once per displayed
+// frame, so the frame rate is the simulation rate; nothing else drives it.
+#include "lintor/app/shell.h"
+
+#include <cstdlib>
+
+#include <GL/freeglut.h>
+
+#include "lintor/app/app_state.h"
+#include "lintor/app/cloth_renderer.h"
+#include "lintor/app/frame_capture.h"
+#include "lintor/app/mouse_camera.h"
+#include "lintor/app/overlay.h"
+#include "lintor/physics/fabric.h"
+
+const char* const WINDOW_TITLE = "Lintor CPU";
+
+namespace {
+constexpr double FIELD_OF_VIEW = 45.0;  // degrees, vertical
+constexpr double NEAR_PLANE = 0.0001;   // metres
+constexpr double FAR_PLANE = 300.0;     // metres
+}  // namespace
+
+void init() {
+    fabric.init();
+    const int coordinates = fabric.x.size;
+    savedPositions = new double[size_t(coordinates)];
+    for (int i = 0; i < coordinates; ++i) {
+        savedPositions[i] = fabric.x(i);
+    }
+    initRendering();
+}
+
+void display() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawCloth();
+    if (capturing) {
+        captureFrame();
+    } else {
+        drawOverlay();
+    }
+    glutSwapBuffers();
+}
+
+void setProjection(int width, int height) {
+    const double aspect = double(width) / double(height > 0 ? height : 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(FIELD_OF_VIEW, aspect, NEAR_PLANE, FAR_PLANE);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void reshape(int width, int height) {
+    glViewport(0, 0, width, height);
+    setProjection(width, height);
+}
+
+void mouse(int button, int state, int x, int y) {
+    mouseButton(button, state, state == GLUT_DOWN ? glutGetModifiers() : 0, x, y);
+}
+
+void special(int key, int, int) {
+    if (key == GLUT_KEY_F1) {
+        glutFullScreen();
+    }
+}
+
+void menu(int value) {
+    if (value == MENU_FULL_SCREEN) {
+        glutFullScreen();
+    } else if (value == MENU_EXIT) {
+        std::exit(EXIT_SUCCESS);
+    }
+}

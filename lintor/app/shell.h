@@ -1,0 +1,21 @@
+// The program's shell: start-up, the GLUT callbacks and the frame loop. main.cpp only wires
+// these to GLUT.
+#pragma once
+
+// Window and display settings of the program.
+constexpr int WINDOW_SIZE = 1024;  // pixels along each side at start
+extern const char* const WINDOW_TITLE;
+
+enum MenuEntry { MENU_FULL_SCREEN = 1, MENU_EXIT = 2 };
+
+// One-time initialisation after the window exists: builds the cloth, saves its start shape,
+// sets the rendering state and loads the logo.
+void init();
+// One frame: clear, draw (stepping while running), capture or overlay, swap.
+void display();
+void reshape(int width, int height);
+void mouse(int button, int state, int x, int y);
+void special(int key, int x, int y);
+void menu(int value);
+// Sets the projection for a window of this size; a height of 0 counts as 1.
+void setProjection(int width, int height);

@@ -1,0 +1,171 @@
+// TGA reading. The file is read front to back through one small cursor that remembers the
+// first short read, so every later step can trust the bytes it got or give up. Pixels are
+// stored R, G, B (, A); the file holds B, G, R (, A), or 5-5-5 bits for 16-bit files.
+#include "lintor/app/tga_bilde.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+constexpr int RLE_TRUE_COLOUR = 10;  // image type of run-length-encoded true colour
+constexpr int RUN_PACKET = 128;      // packet headers from here on repeat one pixel
+
+const char* const LOAD_FAILED = "\nUnable to load TGA File!\n";
+
+class TgaCursor {
+  public:
+    explicit TgaCursor(std::FILE* file) : file_(file) {}
+
+    bool read(unsigned char* target, size_t count) {
+        ok_ = ok_ && std::fread(target, 1, count, file_) == count;
+        return ok_;
+    }
+    int byte() {
+        unsigned char b = 0;
+        read(&b, 1);
+        return b;
+    }
+    int word() {
+        int low = byte();
+        return low | (byte() << 8);
+    }
+    void skip(size_t count) {
+        unsigned char scrap[256];
+        while (count > 0 && ok_) {
+            size_t part = count < sizeof scrap ? count : sizeof scrap;
+            read(scrap, part);
+            count -= part;
+        }
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    std::FILE* file_;
+    bool ok_ = true;
+};
+
+// Stores one file pixel (B, G, R [, A]) as R, G, B [, A].
+void storePixel(unsigned char* target, const unsigned char* filePixel, int bytes) {
+    target[0] = filePixel[2];
+    target[1] = filePixel[1];
+    target[2] = filePixel[0];
+    if (bytes == 4) {
+        target[3] = filePixel[3];
+    }
+}
+
+bool readRle(TgaCursor& in, unsigned char* data, size_t pixelCount, int bytes) {
+    unsigned char filePixel[4];
+    size_t stored = 0;
+    while (stored < pixelCount) {
+        const int header = in.byte();
+        if (!in.ok()) {
+            return false;
+        }
+        const bool run = header >= RUN_PACKET;
+        const size_t length = run ? size_t(header - RUN_PACKET + 1) : size_t(header + 1);
+        if (length > pixelCount - stored) {
+            return false;
+        }
+        for (size_t i = 0; i < length; ++i) {
+            if ((!run || i == 0) && !in.read(filePixel, size_t(bytes))) {
+                return false;
+            }
+            storePixel(data + (stored + i) * size_t(bytes), filePixel, bytes);
+        }
+        stored += length;
+    }
+    return true;
+}
+
+bool readRaw(TgaCursor& in, unsigned char* data, int width, int height, int bytes) {
+    const size_t rowLength = size_t(width) * size_t(bytes);
+    for (int row = 0; row < height; ++row) {
+        unsigned char* target = data + size_t(row) * rowLength;
+        if (!in.read(target, rowLength)) {
+            return false;
+        }
+        for (size_t p = 0; p < rowLength; p += size_t(bytes)) {
+            std::swap(target[p], target[p + 2]);
+        }
+    }
+    return true;
+}
+
+bool read16(TgaCursor& in, unsigned char* data, size_t pixelCount) {
+    constexpr int FIVE_BITS = 31;
+    constexpr int TO_EIGHT_BITS = 8;
+    for (size_t p = 0; p < pixelCount; ++p) {
+        const int v = in.word();
+        if (!in.ok()) {
+            return false;
+        }
+        data[3 * p] = static_cast<unsigned char>(((v >> 10) & FIVE_BITS) * TO_EIGHT_BITS);
+        data[3 * p + 1] = static_cast<unsigned char>(((v >> 5) & FIVE_BITS) * TO_EIGHT_BITS);
+        data[3 * p + 2] = static_cast<unsigned char>((v & FIVE_BITS) * TO_EIGHT_BITS);
+    }
+    return true;
+}
+
+}  // namespace
+
+TgaBilde::~TgaBilde() {
+    std::free(data);
+}
+
+std::unique_ptr<TgaBilde> lesTga(const char* fileName) {
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (file == nullptr) {
+        std::printf("%s", LOAD_FAILED);
+        return nullptr;
+    }
+    TgaCursor in(file);
+
+    const int idLength = in.byte();
+    in.skip(1);  // colour-map type
+    const int imageType = in.byte();
+    in.skip(9);  // colour-map specification, x and y origin
+    const int width = in.word();
+    const int height = in.word();
+    const int depth = in.byte();
+    in.skip(size_t(idLength) + 1);  // image descriptor and image ID
+
+    const bool rle = imageType == RLE_TRUE_COLOUR;
+    const bool supported =
+        rle ? (depth == 24 || depth == 32) : (depth == 16 || depth == 24 || depth == 32);
+    const int channels = depth == 16 ? 3 : depth / 8;
+    const size_t pixelCount = size_t(width) * size_t(height);
+    const bool sized = width > 0 && height > 0 && pixelCount <= size_t(INT_MAX) / 4;
+    if (!supported || !in.ok() || !sized) {
+        std::fclose(file);
+        if (!in.ok() || !sized) {
+            std::printf("%s", LOAD_FAILED);
+        }
+        return nullptr;
+    }
+
+    auto image = std::make_unique<TgaBilde>();
+    image->data = static_cast<unsigned char*>(std::malloc(pixelCount * size_t(channels)));
+    bool complete = image->data != nullptr;
+    if (complete) {
+        if (rle) {
+            complete = readRle(in, image->data, pixelCount, channels);
+        } else if (depth == 16) {
+            complete = read16(in, image->data, pixelCount);
+        } else {
+            complete = readRaw(in, image->data, width, height, channels);
+        }
+    }
+    std::fclose(file);
+    if (!complete) {
+        std::printf("%s", LOAD_FAILED);
+        return nullptr;
+    }
+    image->channels = channels;
+    image->width = width;
+    image->height = height;
+    return image;
+}
