@@ -1,8 +1,10 @@
 // vevra: the GPU cloth program. Opens the window, builds the one simulator for
 // a 10 x 10 sheet with the window's context current, and hands control to
 // GLUT, which redraws the window as often as it can.
-#include <GL/freeglut.h>
+// GLEW must come before any other OpenGL header.
 #include <GL/glew.h>
+
+#include <GL/freeglut.h>
 
 #include "vevra/app/shell.h"
 #include "vevra/gpu/texture_names.h"

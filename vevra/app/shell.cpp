@@ -3,8 +3,10 @@
 // last one's rotation counts.
 #include "vevra/app/shell.h"
 
-#include <GL/freeglut.h>
+// GLEW must come before any other OpenGL header.
 #include <GL/glew.h>
+
+#include <GL/freeglut.h>
 
 #include <cstdio>
 #include <cstdlib>
