@@ -1,0 +1,24 @@
+// Reading a program file into memory, with every way it can go wrong turned
+// into a message instead of a crash: a missing or unreadable file, one larger
+// than any program file could reasonably be, and a file holding NUL bytes
+// (which would silently cut the text short wherever it is handled as a C
+// string, and is never part of a text file).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace cgrt {
+
+// Largest program file accepted, in bytes.
+constexpr std::size_t kMaxSourceBytes = 1 << 20;
+
+struct SourceFile {
+    bool ok = false;
+    std::string text;
+    std::string error;  // what went wrong, without the file name
+};
+
+SourceFile readSourceFile(const char* path);
+
+}  // namespace cgrt

@@ -1,0 +1,1074 @@
+// Translator of the program-file language to GLSL; see translator.h and
+// LANGUAGE.md.
+//
+// One pass of recursive descent over the token list both checks the file and
+// writes the GLSL text of every function; no syntax tree is kept. Names are
+// resolved while parsing (everything must be defined before it is used), so
+// a function knows which earlier functions it calls, and only the entry and
+// the functions it reaches are emitted. Type checking is left to the GLSL
+// compiler: the `#line` directives make its messages name the source lines.
+//
+// Errors are thrown as ParseError and caught in translate(), which is the only
+// way out of this file; the first error ends the translation.
+#include "vevra/cgrt/translator.h"
+
+#include <algorithm>
+#include <map>
+
+#include "vevra/cgrt/lexer.h"
+
+namespace cgrt {
+namespace {
+
+struct TypeName {
+    std::string_view cg;
+    std::string_view glsl;
+    ValueType type;
+};
+
+constexpr TypeName kTypes[] = {
+    {"void", "void", ValueType::Void},     {"bool", "bool", ValueType::Bool},
+    {"int", "int", ValueType::Int},        {"float", "float", ValueType::Float},
+    {"float2", "vec2", ValueType::Float2}, {"float3", "vec3", ValueType::Float3},
+    {"float4", "vec4", ValueType::Float4}, {"samplerRECT", "sampler2DRect", ValueType::SamplerRect},
+};
+
+struct Intrinsic {
+    std::string_view cg;
+    std::string_view glsl;
+    size_t arity;
+};
+
+constexpr Intrinsic kIntrinsics[] = {
+    {"texRECT", "texture2DRect", 2},
+    {"abs", "abs", 1},
+    {"sign", "sign", 1},
+    {"floor", "floor", 1},
+    {"ceil", "ceil", 1},
+    {"frac", "fract", 1},
+    {"sqrt", "sqrt", 1},
+    {"rsqrt", "inversesqrt", 1},
+    {"pow", "pow", 2},
+    {"exp", "exp", 1},
+    {"log", "log", 1},
+    {"min", "min", 2},
+    {"max", "max", 2},
+    {"clamp", "clamp", 3},
+    {"saturate", "clamp", 1},
+    {"lerp", "mix", 3},
+    {"step", "step", 2},
+    {"dot", "dot", 2},
+    {"cross", "cross", 2},
+    {"length", "length", 1},
+    {"distance", "distance", 2},
+    {"normalize", "normalize", 1},
+};
+
+constexpr std::string_view kKeywords[] = {"uniform", "in",    "out",      "inout", "static",
+                                          "const",   "if",    "else",     "for",   "while",
+                                          "return",  "break", "continue", "true",  "false"};
+
+// Words of the full language that this subset leaves out; naming them gives
+// a clearer message than "unknown name".
+constexpr std::string_view kUnsupportedWords[] = {"struct", "typedef", "discard", "do",
+                                                  "switch", "case",    "default", "goto"};
+constexpr std::string_view kUnsupportedTypePrefixes[] = {"half", "fixed",   "float", "int",
+                                                         "bool", "sampler", "double"};
+
+// Binary operators by precedence, loosest first; each level is left-associative.
+const std::vector<std::vector<std::string_view>> kBinaryLevels = {
+    {"||"}, {"&&"}, {"==", "!="}, {"<", ">", "<=", ">="}, {"+", "-"}, {"*", "/", "%"}};
+
+constexpr std::string_view kAssignments[] = {"=", "+=", "-=", "*=", "/="};
+
+constexpr std::string_view kNamePrefix = "cg_";
+constexpr std::string_view kGlslHeader =
+    "#version 120\n#extension GL_ARB_texture_rectangle : require\n";
+
+enum class Qualifier { None, Uniform, In, Out, InOut };
+enum class Semantic { None, Position, TexCoord0, Color };
+
+struct Param {
+    Qualifier qualifier;
+    ValueType type;
+    std::string name;
+    Semantic semantic;
+    int line;
+};
+
+struct Function {
+    std::string name;
+    int line;
+    ValueType returnType;
+    Semantic returnSemantic;
+    std::vector<Param> params;
+    std::string body;             // GLSL text of the body, braces included
+    std::vector<size_t> callees;  // indices of earlier functions it calls
+};
+
+struct Constant {
+    std::string glsl;        // the whole GLSL declaration
+    size_t functionsBefore;  // number of functions defined above it
+};
+
+struct Global {
+    bool isFunction;
+    size_t index;  // into m_functions or m_constants
+    int line;
+};
+
+struct ParseError {
+    int line;  // 0 when no line is concerned
+    std::string message;
+};
+
+template <typename List, typename Value>
+bool contains(const List& list, const Value& value) {
+    return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+const TypeName* findType(std::string_view name) {
+    for (const TypeName& t : kTypes) {
+        if (t.cg == name) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+const Intrinsic* findIntrinsic(std::string_view name) {
+    for (const Intrinsic& i : kIntrinsics) {
+        if (i.cg == name) {
+            return &i;
+        }
+    }
+    return nullptr;
+}
+
+std::string_view glslType(ValueType type) {
+    for (const TypeName& t : kTypes) {
+        if (t.type == type) {
+            return t.glsl;
+        }
+    }
+    return "void";
+}
+
+int componentCount(ValueType type) {
+    switch (type) {
+        case ValueType::Float2:
+            return 2;
+        case ValueType::Float3:
+            return 3;
+        case ValueType::Float4:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+bool isVector(ValueType type) {
+    return type == ValueType::Float2 || type == ValueType::Float3 || type == ValueType::Float4;
+}
+
+std::string describe(const Token& token) {
+    return token.kind == TokenKind::End ? token.text : "'" + token.text + "'";
+}
+
+std::string lineDirective(int line) {
+    // In #version 120 the line after "#line n" is line n + 1.
+    return "#line " + std::to_string(line - 1) + "\n";
+}
+
+bool isSwizzle(std::string_view s) {
+    if (s.empty() || s.size() > 4) {
+        return false;
+    }
+    for (const std::string_view set : {std::string_view("xyzw"), std::string_view("rgba")}) {
+        if (std::all_of(s.begin(), s.end(),
+                        [set](char c) { return set.find(c) != std::string_view::npos; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class Translator {
+  public:
+    Translator(const std::vector<Token>& tokens, std::string_view entry, Stage stage)
+        : m_tokens(tokens), m_entry(entry), m_stage(stage) {}
+
+    Translation run() {
+        Translation result;
+        try {
+            while (peek().kind != TokenKind::End) {
+                parseTopLevel();
+            }
+            result.glsl = emit(result.uniforms);
+            result.ok = true;
+        } catch (const ParseError& e) {
+            result.uniforms.clear();
+            result.log =
+                e.line > 0 ? "line " + std::to_string(e.line) + ": " + e.message : e.message;
+        }
+        return result;
+    }
+
+  private:
+    // Counts the nesting of the recursive parse functions and stops input
+    // that nests deeper than kMaxNesting.
+    class NestingGuard {
+      public:
+        explicit NestingGuard(Translator& t) : m_t(t) {
+            if (++m_t.m_nesting > kMaxNesting) {
+                throw ParseError{m_t.peek().line, "nesting deeper than " +
+                                                      std::to_string(kMaxNesting) +
+                                                      " levels is not supported"};
+            }
+        }
+        ~NestingGuard() { --m_t.m_nesting; }
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+
+      private:
+        Translator& m_t;
+    };
+
+    // ---- tokens ----
+
+    const Token& peek(size_t ahead = 0) const {
+        return m_tokens[std::min(m_pos + ahead, m_tokens.size() - 1)];
+    }
+
+    const Token& next() {
+        const Token& t = peek();
+        if (t.kind != TokenKind::End) {
+            ++m_pos;
+        }
+        return t;
+    }
+
+    bool isPunct(std::string_view p, size_t ahead = 0) const {
+        return peek(ahead).kind == TokenKind::Punct && peek(ahead).text == p;
+    }
+
+    bool isWord(std::string_view w, size_t ahead = 0) const {
+        return peek(ahead).kind == TokenKind::Identifier && peek(ahead).text == w;
+    }
+
+    bool accept(std::string_view p) {
+        if (isPunct(p)) {
+            next();
+            return true;
+        }
+        return false;
+    }
+
+    void expect(std::string_view p, std::string_view where) {
+        if (!accept(p)) {
+            fail("expected '" + std::string(p) + "' " + std::string(where) + ", found " +
+                 describe(peek()));
+        }
+    }
+
+    [[noreturn]] void fail(const std::string& message) const {
+        throw ParseError{peek().line, message};
+    }
+
+    [[noreturn]] void failAt(int line, const std::string& message) const {
+        throw ParseError{line, message};
+    }
+
+    // ---- names ----
+
+    // A word the parser found where a type was expected: say why it is none.
+    [[noreturn]] void failNotAType(const Token& t) const {
+        if (t.kind == TokenKind::Identifier) {
+            if (contains(kUnsupportedWords, t.text)) {
+                failAt(t.line, "'" + t.text + "' is not supported");
+            }
+            for (const std::string_view prefix : kUnsupportedTypePrefixes) {
+                if (t.text.compare(0, prefix.size(), prefix) == 0) {
+                    failAt(t.line, "type '" + t.text + "' is not supported");
+                }
+            }
+            failAt(t.line, "unknown type '" + t.text + "'");
+        }
+        failAt(t.line, "expected a type, found " + describe(t));
+    }
+
+    const TypeName& parseType(std::string_view what) {
+        const Token& t = peek();
+        if (t.kind != TokenKind::Identifier) {
+            fail("expected " + std::string(what) + ", found " + describe(t));
+        }
+        const TypeName* type = findType(t.text);
+        if (type == nullptr) {
+            failNotAType(t);
+        }
+        next();
+        return *type;
+    }
+
+    // A new name for a constant, function, parameter or local.
+    const Token& parseNewName(std::string_view what) {
+        const Token& t = peek();
+        if (t.kind != TokenKind::Identifier) {
+            fail("expected " + std::string(what) + ", found " + describe(t));
+        }
+        if (findType(t.text) != nullptr || findIntrinsic(t.text) != nullptr ||
+            contains(kKeywords, t.text) || contains(kUnsupportedWords, t.text)) {
+            fail("'" + t.text + "' is a reserved word and cannot be used as a name");
+        }
+        if (t.text.find("__") != std::string::npos) {
+            fail("names containing '__' are reserved");
+        }
+        const auto global = m_globals.find(t.text);
+        if (global != m_globals.end()) {
+            fail("'" + t.text + "' is already defined at line " +
+                 std::to_string(global->second.line));
+        }
+        if (!m_scopes.empty() && contains(m_scopes.back(), t.text)) {
+            fail("'" + t.text + "' is already declared in this scope");
+        }
+        return next();
+    }
+
+    void declareLocal(const std::string& name) { m_scopes.back().push_back(name); }
+
+    bool isLocal(const std::string& name) const {
+        return std::any_of(m_scopes.begin(), m_scopes.end(),
+                           [&](const std::vector<std::string>& s) { return contains(s, name); });
+    }
+
+    static std::string glslName(std::string_view name) {
+        return std::string(kNamePrefix) + std::string(name);
+    }
+
+    // ---- top level ----
+
+    void parseTopLevel() {
+        if (isWord("static")) {
+            next();
+            if (!isWord("const")) {
+                fail("only constants may be declared at file level ('static const')");
+            }
+        }
+        if (isWord("const")) {
+            next();
+            parseConstants();
+            return;
+        }
+        if (isWord("uniform")) {
+            fail(
+                "file-level uniforms are not supported: declare them as uniform parameters of "
+                "the entry");
+        }
+        const Token& start = peek();
+        if (start.kind != TokenKind::Identifier) {
+            fail("expected a function or a constant definition, found " + describe(start));
+        }
+        const TypeName& type = parseType("a function or a constant definition");
+        const Token& name = parseNewName("a function name");
+        if (!isPunct("(")) {
+            failAt(name.line,
+                   "file-level variables are not supported, only constants ('const') "
+                   "and functions");
+        }
+        parseFunction(type.type, name);
+    }
+
+    void parseConstants() {
+        const int line = peek().line;
+        const TypeName& type = parseType("the type of the constant");
+        if (type.type == ValueType::Void || type.type == ValueType::SamplerRect) {
+            failAt(line, "a constant cannot be of type '" + std::string(type.cg) + "'");
+        }
+        std::string glsl = lineDirective(line) + "const " + std::string(type.glsl) + " ";
+        for (;;) {
+            const Token& name = parseNewName("the name of the constant");
+            if (!isPunct("=")) {
+                fail("constant '" + name.text + "' needs a value");
+            }
+            next();
+            glsl += glslName(name.text) + " = " + parseAssignment();
+            m_globals[name.text] = Global{false, m_constants.size(), name.line};
+            if (!accept(",")) {
+                break;
+            }
+            glsl += ", ";
+        }
+        expect(";", "after the constant");
+        m_constants.push_back(Constant{glsl + ";\n", m_functions.size()});
+    }
+
+    void parseFunction(ValueType returnType, const Token& name) {
+        Function f{name.text, name.line, returnType, Semantic::None, {}, {}, {}};
+        m_globals[name.text] = Global{true, m_functions.size(), name.line};
+        m_current = &f;
+        m_scopes.assign(1, {});
+
+        expect("(", "after the function name");
+        if (!isPunct(")")) {
+            do {
+                f.params.push_back(parseParam());
+            } while (accept(","));
+        }
+        expect(")", "after the parameters");
+        if (accept(":")) {
+            f.returnSemantic = parseSemantic();
+        }
+        if (isPunct(";")) {
+            fail("function declarations without a body are not supported");
+        }
+        if (!isPunct("{")) {
+            fail("expected '{' to begin the body of '" + f.name + "', found " + describe(peek()));
+        }
+        next();
+        f.body = "{\n";
+        parseStatementsUntilBrace(f.body, 1);
+        f.body += "}\n";
+
+        m_scopes.clear();
+        m_current = nullptr;
+        m_functions.push_back(std::move(f));
+    }
+
+    Param parseParam() {
+        Param p{Qualifier::None, ValueType::Void, {}, Semantic::None, peek().line};
+        if (isWord("uniform")) {
+            p.qualifier = Qualifier::Uniform;
+        } else if (isWord("in")) {
+            p.qualifier = Qualifier::In;
+        } else if (isWord("out")) {
+            p.qualifier = Qualifier::Out;
+        } else if (isWord("inout")) {
+            p.qualifier = Qualifier::InOut;
+        }
+        if (p.qualifier != Qualifier::None) {
+            next();
+        }
+        const TypeName& type = parseType("a parameter type");
+        if (type.type == ValueType::Void) {
+            failAt(p.line, "a parameter cannot be of type 'void'");
+        }
+        p.type = type.type;
+        p.name = parseNewName("a parameter name").text;
+        if (accept(":")) {
+            p.semantic = parseSemantic();
+        }
+        declareLocal(p.name);
+        return p;
+    }
+
+    Semantic parseSemantic() {
+        const Token& t = peek();
+        if (t.kind == TokenKind::Identifier) {
+            if (t.text == "POSITION") {
+                next();
+                return Semantic::Position;
+            }
+            if (t.text == "TEXCOORD0") {
+                next();
+                return Semantic::TexCoord0;
+            }
+            if (t.text == "COLOR" || t.text == "COLOR0") {
+                next();
+                return Semantic::Color;
+            }
+        }
+        fail("unknown semantic " + describe(t) + " (POSITION, TEXCOORD0 or COLOR)");
+    }
+
+    // ---- statements ----
+
+    static void indentTo(std::string& out, int indent) { out.append(4 * indent, ' '); }
+
+    // Statements up to and including the closing brace of a block whose
+    // opening brace is already consumed; they share the innermost scope.
+    void parseStatementsUntilBrace(std::string& out, int indent) {
+        while (!accept("}")) {
+            if (peek().kind == TokenKind::End) {
+                fail("expected '}' before the end of file");
+            }
+            parseStatement(out, indent);
+        }
+    }
+
+    void parseBlock(std::string& out, int indent) {
+        NestingGuard guard(*this);
+        expect("{", "to begin a block");
+        m_scopes.emplace_back();
+        indentTo(out, indent);
+        out += "{\n";
+        parseStatementsUntilBrace(out, indent + 1);
+        indentTo(out, indent);
+        out += "}\n";
+        m_scopes.pop_back();
+    }
+
+    // The body of if, else, for and while, always emitted as a block of its
+    // own so that a lone declaration there stays valid GLSL.
+    void parseSubStatement(std::string& out, int indent) {
+        if (isPunct("{")) {
+            parseBlock(out, indent);
+            return;
+        }
+        m_scopes.emplace_back();
+        indentTo(out, indent);
+        out += "{\n";
+        parseStatement(out, indent + 1);
+        indentTo(out, indent);
+        out += "}\n";
+        m_scopes.pop_back();
+    }
+
+    void parseStatement(std::string& out, int indent) {
+        NestingGuard guard(*this);
+        const Token& t = peek();
+        if (isPunct("{")) {
+            parseBlock(out, indent);
+            return;
+        }
+        out += lineDirective(t.line);
+        indentTo(out, indent);
+        if (accept(";")) {
+            out += ";\n";
+        } else if (isWord("if")) {
+            next();
+            expect("(", "after 'if'");
+            out += "if (" + parseExpression() + ")\n";
+            expect(")", "after the condition");
+            parseSubStatement(out, indent);
+            if (isWord("else")) {
+                next();
+                indentTo(out, indent);
+                out += "else\n";
+                parseSubStatement(out, indent);
+            }
+        } else if (isWord("for")) {
+            next();
+            parseFor(out, indent);
+        } else if (isWord("while")) {
+            next();
+            expect("(", "after 'while'");
+            out += "while (" + parseExpression() + ")\n";
+            expect(")", "after the condition");
+            parseSubStatement(out, indent);
+        } else if (isWord("return")) {
+            next();
+            out += isPunct(";") ? "return" : "return " + parseExpression();
+            expect(";", "after the return statement");
+            out += ";\n";
+        } else if (isWord("break") || isWord("continue")) {
+            out += next().text;
+            expect(";", "after '" + t.text + "'");
+            out += ";\n";
+        } else if (startsDeclaration()) {
+            out += parseDeclaration();
+            expect(";", "after the declaration");
+            out += ";\n";
+        } else {
+            out += parseExpression();
+            expect(";", "after the expression");
+            out += ";\n";
+        }
+    }
+
+    void parseFor(std::string& out, int indent) {
+        expect("(", "after 'for'");
+        m_scopes.emplace_back();
+        std::string header = "for (";
+        if (!isPunct(";")) {
+            header += startsDeclaration() ? parseDeclaration() : parseExpression();
+        }
+        expect(";", "after the initialisation of 'for'");
+        header += "; ";
+        if (!isPunct(";")) {
+            header += parseExpression();
+        }
+        expect(";", "after the condition of 'for'");
+        header += "; ";
+        if (!isPunct(")")) {
+            header += parseExpression();
+        }
+        expect(")", "after the step of 'for'");
+        out += header + ")\n";
+        parseSubStatement(out, indent);
+        m_scopes.pop_back();
+    }
+
+    // "const" or a type begins a declaration; two words in a row are an
+    // attempt at one with a type this language lacks.
+    bool startsDeclaration() const {
+        if (isWord("const")) {
+            return true;
+        }
+        const Token& t = peek();
+        if (t.kind != TokenKind::Identifier) {
+            return false;
+        }
+        if (findType(t.text) != nullptr) {
+            return !isPunct("(", 1);
+        }
+        if (peek(1).kind == TokenKind::Identifier) {
+            failNotAType(t);
+        }
+        return false;
+    }
+
+    std::string parseDeclaration() {
+        std::string glsl;
+        if (isWord("const")) {
+            next();
+            glsl = "const ";
+        }
+        const int line = peek().line;
+        const TypeName& type = parseType("a type");
+        if (type.type == ValueType::Void || type.type == ValueType::SamplerRect) {
+            failAt(line, "a local variable cannot be of type '" + std::string(type.cg) + "'");
+        }
+        glsl += std::string(type.glsl) + " ";
+        for (;;) {
+            const Token& name = parseNewName("a variable name");
+            glsl += glslName(name.text);
+            if (accept("=")) {
+                glsl += " = " + parseAssignment();
+            }
+            declareLocal(name.text);
+            if (!accept(",")) {
+                break;
+            }
+            glsl += ", ";
+        }
+        return glsl;
+    }
+
+    // ---- expressions ----
+
+    // Expressions have no comma operator, so an expression is an assignment.
+    std::string parseExpression() { return parseAssignment(); }
+
+    std::string parseAssignment() {
+        NestingGuard guard(*this);
+        std::string left = parseConditional();
+        for (const std::string_view op : kAssignments) {
+            if (isPunct(op)) {
+                next();
+                return left + " " + std::string(op) + " " + parseAssignment();
+            }
+        }
+        return left;
+    }
+
+    std::string parseConditional() {
+        NestingGuard guard(*this);
+        std::string condition = parseBinary(0);
+        if (!accept("?")) {
+            return condition;
+        }
+        std::string whenTrue = parseAssignment();
+        expect(":", "in the conditional expression");
+        return condition + " ? " + whenTrue + " : " + parseConditional();
+    }
+
+    std::string parseBinary(size_t level) {
+        if (level == kBinaryLevels.size()) {
+            return parseUnary();
+        }
+        std::string left = parseBinary(level + 1);
+        for (;;) {
+            const auto& ops = kBinaryLevels[level];
+            const auto op = std::find_if(ops.begin(), ops.end(),
+                                         [this](std::string_view o) { return isPunct(o); });
+            if (op == ops.end()) {
+                return left;
+            }
+            next();
+            std::string right = parseBinary(level + 1);
+            // GLSL has no '%' on floats; mod() is its floored remainder.
+            left = *op == "%" ? "mod(" + left + ", " + right + ")"
+                              : left + " " + std::string(*op) + " " + right;
+        }
+    }
+
+    std::string parseUnary() {
+        NestingGuard guard(*this);
+        for (const std::string_view op : {"++", "--", "+", "-", "!"}) {
+            if (isPunct(op)) {
+                next();
+                std::string operand = parseUnary();
+                // Keep "- -x" from becoming the decrement "--x".
+                const bool clash = !operand.empty() && (operand[0] == '+' || operand[0] == '-');
+                return std::string(op) + (clash ? " " : "") + operand;
+            }
+        }
+        return parsePostfix();
+    }
+
+    std::string parsePostfix() {
+        std::string value = parsePrimary();
+        for (;;) {
+            if (accept(".")) {
+                const Token& field = peek();
+                if (field.kind != TokenKind::Identifier || !isSwizzle(field.text)) {
+                    fail("bad swizzle ." +
+                         (field.kind == TokenKind::Identifier ? field.text : describe(field)) +
+                         " (up to four of xyzw or of rgba)");
+                }
+                value += "." + next().text;
+            } else if (isPunct("++") || isPunct("--")) {
+                value += next().text;
+            } else {
+                return value;
+            }
+        }
+    }
+
+    std::string parsePrimary() {
+        const Token& t = peek();
+        switch (t.kind) {
+            case TokenKind::IntLiteral:
+            case TokenKind::FloatLiteral:
+                return next().text;
+            case TokenKind::Punct:
+                if (accept("(")) {
+                    std::string inner = parseExpression();
+                    expect(")", "to close the parenthesis");
+                    return "(" + inner + ")";
+                }
+                fail("expected an expression, found " + describe(t));
+            case TokenKind::End:
+                fail("expected an expression, found " + describe(t));
+            case TokenKind::Identifier:
+                break;
+        }
+        if (t.text == "true" || t.text == "false") {
+            return next().text;
+        }
+        if (isPunct("(", 1)) {
+            next();
+            return parseCall(t);
+        }
+        if (findType(t.text) != nullptr) {
+            failAt(t.line, "expected '(' after the type '" + t.text + "'");
+        }
+        return parseVariable(next());
+    }
+
+    std::string parseVariable(const Token& t) {
+        if (isLocal(t.text)) {
+            return glslName(t.text);
+        }
+        const auto global = m_globals.find(t.text);
+        if (global != m_globals.end()) {
+            if (global->second.isFunction) {
+                failAt(t.line, "function '" + t.text + "' used as a value");
+            }
+            return glslName(t.text);
+        }
+        if (contains(kUnsupportedWords, t.text) || contains(kKeywords, t.text)) {
+            failAt(t.line, "'" + t.text + "' is not supported here");
+        }
+        failAt(t.line, "unknown name '" + t.text + "'");
+    }
+
+    std::vector<std::string> parseArguments() {
+        expect("(", "to begin the arguments");
+        std::vector<std::string> args;
+        if (!isPunct(")")) {
+            do {
+                args.push_back(parseAssignment());
+            } while (accept(","));
+        }
+        expect(")", "after the arguments");
+        return args;
+    }
+
+    static std::string joinCall(std::string_view name, const std::vector<std::string>& args) {
+        std::string call = std::string(name) + "(";
+        for (size_t i = 0; i < args.size(); ++i) {
+            call += (i == 0 ? "" : ", ") + args[i];
+        }
+        return call + ")";
+    }
+
+    void checkArity(const Token& name, size_t expected, size_t given) const {
+        if (expected != given) {
+            failAt(name.line, "'" + name.text + "' takes " + std::to_string(expected) +
+                                  " argument" + (expected == 1 ? "" : "s") + ", not " +
+                                  std::to_string(given));
+        }
+    }
+
+    std::string parseCall(const Token& name) {
+        if (const TypeName* type = findType(name.text)) {
+            if (type->type == ValueType::Void || type->type == ValueType::SamplerRect) {
+                failAt(name.line, "'" + name.text + "' has no constructor");
+            }
+            const std::vector<std::string> args = parseArguments();
+            if (args.empty()) {
+                failAt(name.line, "the constructor '" + name.text + "' needs arguments");
+            }
+            return joinCall(type->glsl, args);
+        }
+        if (const Intrinsic* intrinsic = findIntrinsic(name.text)) {
+            std::vector<std::string> args = parseArguments();
+            checkArity(name, intrinsic->arity, args.size());
+            if (name.text == "saturate") {
+                args.push_back("0.0");
+                args.push_back("1.0");
+            }
+            return joinCall(intrinsic->glsl, args);
+        }
+        if (m_current != nullptr && name.text == m_current->name) {
+            failAt(name.line, "recursive call of '" + name.text + "' is not supported");
+        }
+        if (isLocal(name.text)) {
+            failAt(name.line, "'" + name.text + "' is a variable, not a function");
+        }
+        const auto global = m_globals.find(name.text);
+        if (global == m_globals.end()) {
+            failAt(name.line, "unknown function '" + name.text +
+                                  "' (functions must be defined before they are called)");
+        }
+        if (!global->second.isFunction) {
+            failAt(name.line, "'" + name.text + "' is a constant, not a function");
+        }
+        const std::vector<std::string> args = parseArguments();
+        const size_t callee = global->second.index;
+        checkArity(name, m_functions[callee].params.size(), args.size());
+        if (m_current != nullptr) {
+            m_current->callees.push_back(callee);
+        }
+        return joinCall(glslName(name.text), args);
+    }
+
+    // ---- the entry and the GLSL text ----
+
+    struct EntryIo {
+        std::vector<std::string> arguments;  // of the call in main(), for the non-uniform params
+        std::string declarations;            // temporaries for the out params
+        std::string assignments;             // from the temporaries to the built-in outputs
+        std::vector<Semantic> outputs;       // semantics of the out params
+        bool hasPosition = false;
+        bool hasColor = false;
+    };
+
+    std::string inputExpression(const Param& p) const {
+        std::string_view builtin;
+        switch (p.semantic) {
+            case Semantic::Position:
+                if (m_stage == Stage::Fragment) {
+                    failAt(p.line, "POSITION is not an input of a fragment entry");
+                }
+                builtin = "gl_Vertex";
+                break;
+            case Semantic::TexCoord0:
+                builtin = m_stage == Stage::Vertex ? "gl_MultiTexCoord0" : "gl_TexCoord[0]";
+                break;
+            case Semantic::Color:
+                builtin = "gl_Color";
+                break;
+            case Semantic::None:
+                break;
+        }
+        if (!isVector(p.type)) {
+            failAt(p.line, "the input '" + p.name + "' must be of type float2, float3 or float4");
+        }
+        static const char* const kSwizzles[] = {"", "", ".xy", ".xyz", ""};
+        return std::string(builtin) + kSwizzles[componentCount(p.type)];
+    }
+
+    // The statement that copies an entry output of the given type, held in
+    // `value`, to the built-in output of its semantic.
+    std::string outputAssignment(Semantic semantic, ValueType type, const std::string& value,
+                                 int line, EntryIo& io) const {
+        const bool vertex = m_stage == Stage::Vertex;
+        switch (semantic) {
+            case Semantic::Position:
+                if (!vertex) {
+                    failAt(line, "POSITION is not an output of a fragment entry");
+                }
+                if (type != ValueType::Float4) {
+                    failAt(line, "the POSITION output must be of type float4");
+                }
+                io.hasPosition = true;
+                return "gl_Position = " + value + ";\n";
+            case Semantic::TexCoord0:
+                if (!vertex) {
+                    failAt(line, "TEXCOORD0 is not an output of a fragment entry");
+                }
+                if (!isVector(type)) {
+                    failAt(line, "the TEXCOORD0 output must be of type float2, float3 or float4");
+                }
+                if (type == ValueType::Float2) {
+                    return "gl_TexCoord[0] = vec4(" + value + ", 0.0, 1.0);\n";
+                }
+                if (type == ValueType::Float3) {
+                    return "gl_TexCoord[0] = vec4(" + value + ", 1.0);\n";
+                }
+                return "gl_TexCoord[0] = " + value + ";\n";
+            case Semantic::Color:
+                if (type != ValueType::Float4) {
+                    failAt(line, "the COLOR output must be of type float4");
+                }
+                io.hasColor = true;
+                return (vertex ? "gl_FrontColor = " : "gl_FragColor = ") + value + ";\n";
+            case Semantic::None:
+                break;
+        }
+        failAt(line, "an output of the entry needs a semantic");
+    }
+
+    EntryIo entryInterface(const Function& f, std::vector<UniformParam>& uniforms) const {
+        EntryIo io;
+        std::vector<Semantic> inputs;
+        for (const Param& p : f.params) {
+            if (p.qualifier == Qualifier::Uniform) {
+                if (p.semantic != Semantic::None) {
+                    failAt(p.line, "the uniform parameter '" + p.name + "' cannot have a semantic");
+                }
+                uniforms.push_back(UniformParam{p.name, glslName(p.name), p.type});
+                continue;
+            }
+            if (p.semantic == Semantic::None) {
+                failAt(p.line, "the parameter '" + p.name + "' of the entry '" + f.name +
+                                   "' needs a semantic or 'uniform'");
+            }
+            if (p.qualifier == Qualifier::InOut) {
+                failAt(p.line, "inout parameters of an entry are not supported");
+            }
+            const bool isOutput = p.qualifier == Qualifier::Out;
+            std::vector<Semantic>& seen = isOutput ? io.outputs : inputs;
+            if (contains(seen, p.semantic)) {
+                failAt(p.line, std::string("the entry has two ") +
+                                   (isOutput ? "outputs" : "inputs") + " with the semantic of '" +
+                                   p.name + "'");
+            }
+            seen.push_back(p.semantic);
+            if (isOutput) {
+                const std::string temp = "cgrt_out" + std::to_string(io.arguments.size());
+                io.declarations += "    " + std::string(glslType(p.type)) + " " + temp + ";\n";
+                io.assignments += "    " + outputAssignment(p.semantic, p.type, temp, p.line, io);
+                io.arguments.push_back(temp);
+            } else {
+                io.arguments.push_back(inputExpression(p));
+            }
+        }
+        return io;
+    }
+
+    // main(): feeds the built-in inputs to the entry and its results to the
+    // built-in outputs.
+    std::string emitMain(const Function& f, std::vector<UniformParam>& uniforms) const {
+        EntryIo io = entryInterface(f, uniforms);
+        std::string call = joinCall(glslName(f.name), io.arguments);
+        std::string body;
+        if (f.returnType == ValueType::Void) {
+            if (f.returnSemantic != Semantic::None) {
+                failAt(f.line, "a void entry cannot have a semantic");
+            }
+            body = "    " + call + ";\n";
+        } else {
+            if (f.returnSemantic == Semantic::None) {
+                failAt(f.line, "the value returned by the entry '" + f.name + "' needs a semantic");
+            }
+            if (contains(io.outputs, f.returnSemantic)) {
+                failAt(f.line, "the entry returns an output it also has as a parameter");
+            }
+            body = "    " + outputAssignment(f.returnSemantic, f.returnType, call, f.line, io);
+        }
+        if (m_stage == Stage::Fragment && !io.hasColor) {
+            failAt(f.line, "the fragment entry '" + f.name + "' has no COLOR output");
+        }
+        if (m_stage == Stage::Vertex && !io.hasPosition) {
+            failAt(f.line, "the vertex entry '" + f.name + "' has no POSITION output");
+        }
+        return lineDirective(f.line) + "void main()\n{\n" + io.declarations + body +
+               io.assignments + "}\n";
+    }
+
+    std::string signature(const Function& f, bool isEntry) const {
+        static const char* const kQualifiers[] = {"", "", "in ", "out ", "inout "};
+        std::string s = std::string(glslType(f.returnType)) + " " + glslName(f.name) + "(";
+        bool first = true;
+        for (const Param& p : f.params) {
+            if (isEntry && p.qualifier == Qualifier::Uniform) {
+                continue;
+            }
+            s += (first ? "" : ", ") + std::string(kQualifiers[static_cast<int>(p.qualifier)]) +
+                 std::string(glslType(p.type)) + " " + glslName(p.name);
+            first = false;
+        }
+        return s + ")\n";
+    }
+
+    std::string emit(std::vector<UniformParam>& uniforms) const {
+        const auto found = m_globals.find(std::string(m_entry));
+        if (found == m_globals.end() || !found->second.isFunction) {
+            throw ParseError{
+                0, "the entry '" + std::string(m_entry) + "' is not a function of the file"};
+        }
+        const size_t entry = found->second.index;
+        const Function& f = m_functions[entry];
+
+        std::vector<bool> reached(entry + 1, false);
+        std::vector<size_t> pending{entry};
+        while (!pending.empty()) {
+            const size_t i = pending.back();
+            pending.pop_back();
+            if (!reached[i]) {
+                reached[i] = true;
+                pending.insert(pending.end(), m_functions[i].callees.begin(),
+                               m_functions[i].callees.end());
+            }
+        }
+
+        const std::string mainFunction = emitMain(f, uniforms);
+        std::string glsl(kGlslHeader);
+        // Only constants above the entry can be used by what is emitted, and
+        // a later one may share a name with a uniform parameter.
+        for (const Constant& c : m_constants) {
+            if (c.functionsBefore <= entry) {
+                glsl += c.glsl;
+            }
+        }
+        glsl += lineDirective(f.line);
+        for (const UniformParam& u : uniforms) {
+            glsl += "uniform " + std::string(glslType(u.type)) + " " + u.glslName + ";\n";
+        }
+        for (size_t i = 0; i <= entry; ++i) {
+            if (reached[i]) {
+                glsl += lineDirective(m_functions[i].line) + signature(m_functions[i], i == entry) +
+                        m_functions[i].body;
+            }
+        }
+        return glsl + mainFunction;
+    }
+
+    const std::vector<Token>& m_tokens;
+    std::string_view m_entry;
+    Stage m_stage;
+    size_t m_pos = 0;
+    int m_nesting = 0;
+    std::map<std::string, Global> m_globals;
+    std::vector<Function> m_functions;
+    std::vector<Constant> m_constants;
+    std::vector<std::vector<std::string>> m_scopes;
+    Function* m_current = nullptr;
+};
+
+}  // namespace
+
+Translation translate(std::string_view source, std::string_view entry, Stage stage) {
+    const LexResult lexed = tokenize(source);
+    if (!lexed.ok) {
+        Translation failed;
+        failed.log = lexed.log;
+        return failed;
+    }
+    return Translator(lexed.tokens, entry, stage).run();
+}
+
+}  // namespace cgrt
