@@ -11,6 +11,7 @@
 #include "lintor/app/frame_capture.h"
 #include "lintor/app/mouse_camera.h"
 #include "lintor/app/overlay.h"
+#include "lintor/app/tuning_keys.h"
 #include "lintor/physics/fabric.h"
 
 const char* const WINDOW_TITLE = "Lintor CPU";
@@ -23,11 +24,7 @@ constexpr double FAR_PLANE = 300.0;     // metres
 
 void init() {
     fabric.init();
-    const int coordinates = fabric.x.size;
-    savedPositions = new double[size_t(coordinates)];
-    for (int i = 0; i < coordinates; ++i) {
-        savedPositions[i] = fabric.x(i);
-    }
+    saveStartShape();
     initRendering();
 }
 

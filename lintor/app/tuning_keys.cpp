@@ -28,6 +28,14 @@ const TuningKey TUNING_KEYS[] = {
 
 }  // namespace
 
+void saveStartShape() {
+    const int coordinates = fabric.x.size;
+    savedPositions = new double[size_t(coordinates)];
+    for (int i = 0; i < coordinates; ++i) {
+        savedPositions[i] = fabric.x(i);
+    }
+}
+
 void resetCloth() {
     const int coordinates = fabric.x.size;
     for (int i = 0; i < coordinates; ++i) {

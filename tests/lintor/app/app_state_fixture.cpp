@@ -1,0 +1,42 @@
+// The start values here are the program's own; the cloth's positions and velocities are put
+// back from the saved start shape so that tests do not see each other's steps.
+#include "app_state_fixture.h"
+
+#include "lintor/app/app_state.h"
+#include "lintor/app/tuning_keys.h"
+#include "lintor/physics/constants.h"
+#include "lintor/physics/fabric.h"
+
+void AppStateTest::SetUpTestSuite() {
+    if (savedPositions == nullptr) {
+        testing::internal::CaptureStdout();  // the construction's progress lines
+        fabric.init();
+        testing::internal::GetCapturedStdout();
+        saveStartShape();
+    }
+}
+
+void AppStateTest::SetUp() {
+    running = false;
+    capturing = false;
+    frameNumber = 0;
+    rotation[0] = 45.0f;
+    rotation[1] = 45.0f;
+    rotation[2] = 0.0f;
+    panX = 0.0f;
+    panY = 0.0f;
+    zoom = 7.0f;
+    mouseMode = MOUSE_NONE;
+    lastMouseX = 0;
+    lastMouseY = 0;
+    dt = 0.01;
+    STRETCH_KS = 10000.0;
+    STRETCH_KD = 0.0001;
+    BEND_KS = 10.0;
+    BEND_KD = 0.0001;
+    SHEAR_KS = 10000.0;
+    SHEAR_KD = 0.0001;
+    fabric.w = 1.0;
+    resetCloth();
+    dt = 0.01;
+}

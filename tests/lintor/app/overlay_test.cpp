@@ -1,0 +1,57 @@
+// The overlay's texts: the value lines in their order with their formats, and the frame-rate
+// text renewed once per whole second with the frames counted since the previous renewal.
+#include "lintor/app/overlay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_state_fixture.h"
+#include "lintor/app/tuning_keys.h"
+#include "lintor/physics/constants.h"
+
+namespace {
+
+using OverlayTest = AppStateTest;
+
+TEST_F(OverlayTest, ValueLinesShowTheCurrentValues) {
+    keyboard('z', 0, 0);
+    keyboard('r', 0, 0);
+    OverlayLine lines[OVERLAY_LINE_COUNT];
+    formatOverlay(lines);
+    const struct {
+        int line;
+        const char* text;
+    } expected[] = {
+        {2, "dt         = 0.0100"},
+        {3, "STRETCH KS = 10000.00     STRETCH_KD = 0.0001000   (A/S D/F)"},
+        {4, "BEND_KS    = 10.00     BEND_KD    = 0.0001000   (G/H J/K)"},
+        {5, "SHEAR_KS   = 10000.00     SHEAR_KD   = 0.0001000   (V/B N/M)"},
+        {1, "w          = 1.1000\t\t(Z/X)"},
+    };
+    for (int i = 0; i < OVERLAY_LINE_COUNT; ++i) {
+        EXPECT_EQ(lines[i].line, expected[i].line);
+        EXPECT_STREQ(lines[i].text, expected[i].text);
+    }
+}
+
+TEST(FrameRateTest, RenewsOncePerWholeSecondWithTheFramesSinceTheLastRenewal) {
+    EXPECT_STREQ(fpsText, "");
+    for (long long ms = 0; ms < 1000; ms += 10) {
+        countFrame(ms);  // 100 frames within the first second
+    }
+    EXPECT_STREQ(fpsText, "");
+    countFrame(1000);
+    EXPECT_STREQ(fpsText, "Current Frames Per Second: 101");
+    countFrame(1500);
+    countFrame(1999);
+    EXPECT_STREQ(fpsText, "Current Frames Per Second: 101");
+    countFrame(4200);  // a long frame: the next renewal counts from the second it saw
+    EXPECT_STREQ(fpsText, "Current Frames Per Second: 3");
+    countFrame(4999);
+    EXPECT_STREQ(fpsText, "Current Frames Per Second: 3");
+    countFrame(5000);
+    EXPECT_STREQ(fpsText, "Current Frames Per Second: 2");
+}
+
+}  // namespace
