@@ -11,6 +11,8 @@
 // every SMatrise; matrix blocks come from the shared node pool.
 #pragma once
 
+#include <vector>
+
 #include "lintor/physics/constants.h"
 #include "lintor/physics/mat3.h"
 #include "lintor/physics/tri_mesh.h"
@@ -40,6 +42,12 @@ class Fabric {
     Array jacobiBF;               // the filtered right-hand side
     Mat3* diagInverse = nullptr;  // inverted diagonal blocks of A
     int diagInverseCount = 0;
+    // The block pattern of dFdx and dFdv, one sorted list of columns per
+    // block row (row i: patternCol[patternStart[i] .. patternStart[i + 1] - 1]),
+    // made from the springs by the first force evaluation.
+    std::vector<int> patternStart;
+    std::vector<int> patternCol;
+    int patternEdgeCount = -1;
 
     Fabric() = default;
     ~Fabric();
@@ -60,6 +68,10 @@ class Fabric {
     void solveJacobi(Array& X, SMatrise& A, const Array& B, int n);
     // y = filter x: x with every fixed particle's components zeroed.
     void applyFilter(Array& y, const Array& x);
+
+  private:
+    void makeBlockPattern();
+    void layOutBlocks(SMatrise& J);
 };
 
 // Damps v by 0.999, then moves x by h times the new velocity v + h acc.

@@ -9,6 +9,7 @@
 // Positions and velocities enter as single-precision vectors and the spring
 // direction and force are single-precision vectors; lengths, coefficients,
 // Jacobian entries and every sum are double.
+#include <algorithm>
 #include <cmath>
 
 #include "lintor/physics/fabric.h"
@@ -45,10 +46,51 @@ Vek3 particle(Array& a, int p) {
 
 }  // namespace
 
+void Fabric::makeBlockPattern() {
+    const int n = mesh.vertexCount;
+    std::vector<std::vector<int>> columns(n);
+    for (int p = 0; p < n; ++p) {
+        columns[p].push_back(p);
+    }
+    for (int e = 0; e < mesh.edgeCount; ++e) {
+        columns[mesh.edges[e]->a].push_back(mesh.edges[e]->b);
+        columns[mesh.edges[e]->b].push_back(mesh.edges[e]->a);
+    }
+    patternStart.assign(1, 0);
+    patternCol.clear();
+    for (std::vector<int>& row : columns) {
+        std::sort(row.begin(), row.end());
+        row.erase(std::unique(row.begin(), row.end()), row.end());
+        patternCol.insert(patternCol.end(), row.begin(), row.end());
+        patternStart.push_back(static_cast<int>(patternCol.size()));
+    }
+    patternEdgeCount = mesh.edgeCount;
+}
+
+// Creates the zero blocks of the pattern row by row, each row from its last
+// column to its first so that every block goes in at the head. The row's
+// nodes then come off the pool one after another and lie side by side, and
+// the lookups of the spring loop and every later pass over the matrix walk
+// adjacent memory. The blocks and their sums are the same as without this
+// pass: each starts at zero and takes its contributions in spring order.
+void Fabric::layOutBlocks(SMatrise& J) {
+    const int rowsInPattern = static_cast<int>(patternStart.size()) - 1;
+    for (int i = 0; i < rowsInPattern; ++i) {
+        for (int k = patternStart[i + 1] - 1; k >= patternStart[i]; --k) {
+            J(i, patternCol[k]);
+        }
+    }
+}
+
 void Fabric::beregnF() {
     // 1.
     dFdx.clear();
     dFdv.clear();
+    if (patternEdgeCount != mesh.edgeCount) {
+        makeBlockPattern();
+    }
+    layOutBlocks(dFdx);
+    layOutBlocks(dFdv);
 
     // 2. Gravity.
     const int n = mesh.vertexCount;

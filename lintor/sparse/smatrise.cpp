@@ -100,17 +100,13 @@ void SMatrise::clear() {
     }
 }
 
-Mat3& SMatrise::operator()(int i, int j) {
-    if (i < 0 || j < 0 || i >= nRows || j >= nCols) {
-        fatalError("Feil i SMatrise::operator()\n");
-    }
-    for (SNode* node = rows[i]; node != nullptr; node = node->next) {
-        if (node->col == j) {
-            return node->block;
-        }
-    }
-    SNode* node = newNode(i, j, nullptr, nullptr);
-    insertNode(node);
+__attribute__((cold, noinline)) void SMatrise::indexFailed() {
+    fatalError("Feil i SMatrise::operator()\n");
+}
+
+Mat3& SMatrise::insertZeroBlock(SNode** link, int i, int j) {
+    SNode* node = newNode(i, j, nullptr, *link);
+    *link = node;
     return node->block;
 }
 

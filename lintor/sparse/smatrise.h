@@ -52,9 +52,30 @@ class SMatrise {
     void clear();
     // Block (i, j) for reading and writing; a missing block is inserted as
     // zero. An index outside the matrix is fatal.
-    Mat3& operator()(int i, int j);
+    Mat3& operator()(int i, int j) {
+        if (__builtin_expect(static_cast<unsigned>(i) >= static_cast<unsigned>(nRows) ||
+                                 static_cast<unsigned>(j) >= static_cast<unsigned>(nCols),
+                             0)) {
+            indexFailed();
+        }
+        // Rows are sorted, so the walk stops at the first column >= j; a
+        // missing block is linked in right there.
+        SNode** link = &rows[i];
+        while (*link != nullptr && (*link)->col < j) {
+            link = &(*link)->next;
+        }
+        if (*link != nullptr && (*link)->col == j) {
+            return (*link)->block;
+        }
+        return insertZeroBlock(link, i, j);
+    }
     // Links the node into row node->row, keeping columns ascending.
     void insertNode(SNode* node);
+
+  private:
+    [[noreturn]] static void indexFailed();
+    // Links a new zero block (i, j) in at *link and returns it.
+    static Mat3& insertZeroBlock(SNode** link, int i, int j);
 };
 
 // y = A x. y and x are different Arrays.

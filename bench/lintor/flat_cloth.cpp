@@ -1,0 +1,251 @@
+// Plain-array version of the cloth step; see flat_cloth.h.
+#include "flat_cloth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kGravity = 9.81;
+constexpr double kZeroLength = 1e-22;
+constexpr double kVelocityRetention = 0.999;
+constexpr double kOmega = 1.0;
+constexpr int kSweeps = 9;
+
+void springConstants(int kind, double& ks, double& kd) {
+    switch (kind) {
+        case STRETCH:
+            ks = STRETCH_KS, kd = STRETCH_KD;
+            return;
+        case BEND:
+            ks = BEND_KS, kd = BEND_KD;
+            return;
+        case SHEAR:
+            ks = SHEAR_KS, kd = SHEAR_KD;
+            return;
+        default:
+            ks = 0.0, kd = 0.0;
+    }
+}
+
+Vek3 particle(const std::vector<double>& a, int p) {
+    return Vek3(static_cast<float>(a[3 * p]), static_cast<float>(a[3 * p + 1]),
+                static_cast<float>(a[3 * p + 2]));
+}
+
+}  // namespace
+
+FlatCloth::FlatCloth(const Fabric& built)
+    : n(built.mesh.vertexCount),
+      x(built.x.data, built.x.data + built.x.size),
+      v(3 * n, 0.0),
+      F(3 * n, 0.0),
+      acc(3 * n, 0.0),
+      fixed(fixedCount),
+      w(built.w) {
+    std::vector<std::vector<int>> columns(n);
+    for (int p = 0; p < n; ++p) {
+        columns[p].push_back(p);
+    }
+    for (int e = 0; e < built.mesh.edgeCount; ++e) {
+        const Spring& s = *built.mesh.edges[e];
+        columns[s.a].push_back(s.b);
+        columns[s.b].push_back(s.a);
+    }
+    rowStart.assign(n + 1, 0);
+    diagSlot.assign(n, 0);
+    for (int p = 0; p < n; ++p) {
+        std::vector<int>& c = columns[p];
+        std::sort(c.begin(), c.end());
+        c.erase(std::unique(c.begin(), c.end()), c.end());
+        rowStart[p + 1] = rowStart[p] + static_cast<int>(c.size());
+        for (int j : c) {
+            if (j == p) {
+                diagSlot[p] = static_cast<int>(col.size());
+            }
+            col.push_back(j);
+        }
+    }
+    auto slotOf = [&](int i, int j) {
+        const auto begin = col.begin() + rowStart[i];
+        const auto end = col.begin() + rowStart[i + 1];
+        return static_cast<int>(std::lower_bound(begin, end, j) - col.begin());
+    };
+    for (int e = 0; e < built.mesh.edgeCount; ++e) {
+        const Spring& s = *built.mesh.edges[e];
+        springs.push_back(
+            {s.a,
+             s.b,
+             s.kind,
+             s.rest,
+             {slotOf(s.a, s.a), slotOf(s.a, s.b), slotOf(s.b, s.a), slotOf(s.b, s.b)}});
+    }
+    const size_t blocks = col.size();
+    dFdx.assign(9 * blocks, 0.0);
+    dFdv.assign(9 * blocks, 0.0);
+    A.assign(9 * blocks, 0.0);
+    filterBlocks.assign(9 * static_cast<size_t>(n), 0.0);
+    for (int p = fixed; p < n; ++p) {
+        filterBlocks[9 * p] = filterBlocks[9 * p + 4] = filterBlocks[9 * p + 8] = 1.0;
+    }
+    hv.assign(3 * n, 0.0);
+    dFdxHv.assign(3 * n, 0.0);
+    rhs.assign(3 * n, 0.0);
+    q.assign(3 * n, 0.0);
+    bF.assign(3 * n, 0.0);
+    diagInverse.assign(n, Mat3());
+}
+
+void FlatCloth::beregnF() {
+    std::fill(dFdx.begin(), dFdx.end(), 0.0);
+    std::fill(dFdv.begin(), dFdv.end(), 0.0);
+    for (int p = 0; p < n; ++p) {
+        F[3 * p] = 0.0;
+        F[3 * p + 1] = 0.0;
+        F[3 * p + 2] = kGravity * w;
+    }
+    for (const SpringSlots& spring : springs) {
+        const int a = spring.a;
+        const int b = spring.b;
+        double ks, kd;
+        springConstants(spring.kind, ks, kd);
+        const Vek3 d = particle(x, b) - particle(x, a);
+        const Vek3 dv = particle(v, b) - particle(v, a);
+        const double dd = d.dot(d);
+        double L = std::sqrt(dd);
+        const double ext = L - spring.rest;
+        if (L == 0.0) {
+            L = kZeroLength;
+        }
+        const double qq = 1.0 / L;
+        const Vek3 u = d.scaled(-qq);
+        const Vek3 nab = d.scaled(qq);
+        const double s = nab.dot(dv);
+        const Vek3 f = u.scaled(-ks * ext - kd * s);
+        F[3 * a] += f.x;
+        F[3 * a + 1] += f.y;
+        F[3 * a + 2] += f.z;
+        F[3 * b] -= f.x;
+        F[3 * b + 1] -= f.y;
+        F[3 * b + 2] -= f.z;
+        const double g = qq - dd * (qq * qq * qq);
+        const Vek3 dirs[2] = {u, nab};
+        for (int pair = 0; pair < 4; ++pair) {
+            const int ii = pair / 2;
+            const int jj = pair % 2;
+            const double sigma = ii == jj ? 1.0 : -1.0;
+            const Mat3 O = outer(dirs[ii], dirs[jj]);
+            const double G = static_cast<float>(sigma * g);
+            double* kx = &dFdx[9 * static_cast<size_t>(spring.slot[pair])];
+            double* kv = &dFdv[9 * static_cast<size_t>(spring.slot[pair])];
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c) {
+                    const double o = O(r, c);
+                    kx[3 * r + c] += r == c ? -ks * (G * ext + o) - G * s * kd : -ks * o;
+                    kv[3 * r + c] += -kd * o;
+                }
+            }
+        }
+    }
+}
+
+void FlatCloth::applyFilter(double* y, const double* xs) const {
+    for (int p = 0; p < n; ++p) {
+        const double* b = &filterBlocks[9 * static_cast<size_t>(p)];
+        for (int r = 0; r < 3; ++r) {
+            y[3 * p + r] = ((b[3 * r] * xs[3 * p] + b[3 * r + 1] * xs[3 * p + 1]) +
+                            b[3 * r + 2] * xs[3 * p + 2]) +
+                           0.0;
+        }
+    }
+}
+
+void FlatCloth::solveJacobi() {
+    applyFilter(bF.data(), rhs.data());
+    for (int i = 0; i < n; ++i) {
+        Mat3 block;
+        std::copy_n(&A[9 * static_cast<size_t>(diagSlot[i])], 9, block.m);
+        diagInverse[i] = invertMat3(block);
+    }
+    double* X = acc.data();
+    for (int sweep = 0; sweep < kSweeps; ++sweep) {
+        for (int s = 0; s < n; ++s) {
+            double r[3] = {0.0, 0.0, 0.0};
+            for (int slot = rowStart[s]; slot < rowStart[s + 1]; ++slot) {
+                const int j = col[slot];
+                if (j == s) {
+                    continue;
+                }
+                const double* b = &A[9 * static_cast<size_t>(slot)];
+                for (int k = 0; k < 3; ++k) {
+                    r[k] += (b[3 * k] * X[3 * j] + b[3 * k + 1] * X[3 * j + 1]) +
+                            b[3 * k + 2] * X[3 * j + 2];
+                }
+            }
+            for (int k = 0; k < 3; ++k) {
+                r[k] = bF[3 * s + k] - r[k];
+            }
+            const Mat3& D = diagInverse[s];
+            for (int k = 0; k < 3; ++k) {
+                const double y = (D(k, 0) * r[0] + D(k, 1) * r[1]) + D(k, 2) * r[2];
+                q[3 * s + k] = (1 - kOmega) * X[3 * s + k] + kOmega * y;
+            }
+        }
+        applyFilter(X, q.data());
+    }
+}
+
+void FlatCloth::step() {
+    const double h = dt;
+    if (!massBuilt) {
+        mass = w;
+        massBuilt = true;
+    }
+    // A = M - (h dFdv + h^2 dFdx); M is mass times the identity on the
+    // diagonal blocks, absent elsewhere.
+    const double hh = h * h;
+    for (int i = 0; i < n; ++i) {
+        for (int slot = rowStart[i]; slot < rowStart[i + 1]; ++slot) {
+            const size_t base = 9 * static_cast<size_t>(slot);
+            const bool diagonal = col[slot] == i;
+            for (int k = 0; k < 9; ++k) {
+                const double sum = dFdv[base + k] * h + dFdx[base + k] * hh;
+                if (diagonal) {
+                    const double m = (k == 0 || k == 4 || k == 8) ? mass : 0.0;
+                    A[base + k] = m - sum;
+                } else {
+                    A[base + k] = -sum;
+                }
+            }
+        }
+    }
+    for (int k = 0; k < 3 * n; ++k) {
+        acc[k] = k < 3 * fixed ? 0.0 : F[k];
+    }
+    for (int k = 0; k < 3 * n; ++k) {
+        hv[k] = v[k] * h;
+    }
+    for (int i = 0; i < n; ++i) {
+        double y[3] = {0.0, 0.0, 0.0};
+        for (int slot = rowStart[i]; slot < rowStart[i + 1]; ++slot) {
+            const double* b = &dFdx[9 * static_cast<size_t>(slot)];
+            const int c = col[slot];
+            for (int r = 0; r < 3; ++r) {
+                y[r] = ((b[3 * r] * hv[3 * c] + b[3 * r + 1] * hv[3 * c + 1]) +
+                        b[3 * r + 2] * hv[3 * c + 2]) +
+                       y[r];
+            }
+        }
+        for (int r = 0; r < 3; ++r) {
+            rhs[3 * i + r] = (F[3 * i + r] + y[r]) * 1.0;
+        }
+    }
+    solveJacobi();
+    for (int k = 0; k < 3 * n; ++k) {
+        v[k] *= kVelocityRetention;
+    }
+    for (int k = 0; k < 3 * n; ++k) {
+        x[k] += h * (h * acc[k] + v[k]);
+        v[k] += h * acc[k];
+    }
+}

@@ -1,0 +1,62 @@
+// One cloth step (force evaluation, then the implicit step) of the default
+// sheet, with the linked-list containers and with the flat-array version of
+// the same arithmetic. Before timing, both are stepped side by side from the
+// same start and must agree bit for bit, so the comparison is between equal
+// computations.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "flat_cloth.h"
+
+namespace {
+
+constexpr int kCheckedSteps = 20;
+
+std::unique_ptr<FlatCloth> flat;
+
+bool sameBits(const Array& a, const std::vector<double>& b) {
+    return a.size == static_cast<int>(b.size()) &&
+           std::memcmp(a.data, b.data(), b.size() * sizeof(double)) == 0;
+}
+
+void containerStep(benchmark::State& state) {
+    for (auto _ : state) {
+        fabric.beregnF();
+        fabric.step();
+    }
+    benchmark::DoNotOptimize(fabric.x.data);
+}
+BENCHMARK(containerStep)->Unit(benchmark::kMicrosecond);
+
+void flatStep(benchmark::State& state) {
+    for (auto _ : state) {
+        flat->beregnF();
+        flat->step();
+    }
+    benchmark::DoNotOptimize(flat->x.data());
+}
+BENCHMARK(flatStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fabric.init();
+    flat = std::make_unique<FlatCloth>(fabric);
+    for (int k = 0; k < kCheckedSteps; ++k) {
+        fabric.beregnF();
+        fabric.step();
+        flat->beregnF();
+        flat->step();
+    }
+    if (!sameBits(fabric.x, flat->x) || !sameBits(fabric.v, flat->v)) {
+        std::fprintf(stderr, "the flat step differs from the container step\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
