@@ -1,0 +1,163 @@
+// The state a new simulator starts from: its console report, the rest-length
+// and filter textures, the initial contents of the targets, and the first
+// copy pass, which runs before any scalar index has been set.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include "simulator_fixture.h"
+#include "vevra/gpu/draw.h"
+#include "vevra/gpu/tekstur.h"
+
+namespace {
+
+constexpr int W = 10;
+constexpr int H = 10;
+constexpr int N = W * H;
+
+class Konstruksjon : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        testing::internal::CaptureStdout();
+        sim = lagSimulator(W, H);
+        utskrift = new std::string(testing::internal::GetCapturedStdout());
+    }
+
+    static std::vector<float> les(Tekstur* t) {
+        std::vector<float> data(4 * t->getWidth() * t->getHeight());
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t->getId());
+        glGetTexImage(GL_TEXTURE_RECTANGLE_ARB, 0, GL_BGRA, GL_FLOAT, data.data());
+        return data;
+    }
+
+    static Simulator* sim;
+    static std::string* utskrift;
+};
+
+Simulator* Konstruksjon::sim = nullptr;
+std::string* Konstruksjon::utskrift = nullptr;
+
+TEST_F(Konstruksjon, ReportsEveryProgramTheGridAndEverySpringFromBothEnds) {
+    std::istringstream linjer(*utskrift);
+    std::string linje;
+    int programmer = 0;
+    int avstander = 0;
+    int gitter = 0;
+    std::string foersteAvstand;
+    while (std::getline(linjer, linje)) {
+        programmer += linje.rfind("Skal lage CGStruct(", 0) == 0;
+        gitter += linje == "(10, 10)";
+        if (linje.rfind("Sjekker avstand mellom ", 0) == 0) {
+            if (avstander++ == 0) {
+                foersteAvstand = linje;
+            }
+        }
+        EXPECT_EQ(linje.find("Klarte ikke"), std::string::npos) << linje;
+        EXPECT_EQ(linje.find("GL-error"), std::string::npos) << linje;
+    }
+    EXPECT_EQ(programmer, 21);
+    EXPECT_EQ(gitter, 1);
+    EXPECT_EQ(avstander, 1836);
+    EXPECT_EQ(foersteAvstand, "Sjekker avstand mellom (0, 0) og (1, 0) med offset (1, 0)");
+}
+
+TEST_F(Konstruksjon, RestLengthsCoverExactlyThePartnersInsideTheGrid) {
+    const std::vector<float> rest = les(sim->rest());
+    ASSERT_EQ(rest.size(), 4u * 26 * N);
+    auto texel = [&](int p, int k) { return &rest[4 * (p * 26 + k)]; };
+    for (int p = 0; p < N; ++p) {
+        const int c = p % W;
+        const int r = p / W;
+        // Partners inside the grid: the columns times the rows of the 5 x 5
+        // window clipped to the grid, less the particle itself.
+        const int kolonner = std::min(c + 2, W - 1) - std::max(c - 2, 0) + 1;
+        const int rader = std::min(r + 2, H - 1) - std::max(r - 2, 0) + 1;
+        int partnere = 0;
+        for (int k = 0; k < 26; ++k) {
+            const float* t = texel(p, k);
+            if (t[0] != 0.0f) {
+                ++partnere;
+                EXPECT_EQ(t[1], t[0]);
+                EXPECT_EQ(t[2], t[0]);
+                EXPECT_EQ(t[3], static_cast<float>(k));
+            } else {
+                EXPECT_TRUE(t[1] == 0.0f && t[2] == 0.0f && t[3] == 0.0f) << p << " " << k;
+            }
+        }
+        EXPECT_EQ(partnere, kolonner * rader - 1) << "particle " << p;
+        EXPECT_EQ(texel(p, 0)[0], 0.0f);
+        EXPECT_EQ(texel(p, 13)[0], 0.0f);
+    }
+
+    std::string slots;
+    for (int k = 0; k < 26; ++k) {
+        if (texel(0, k)[0] != 0.0f) {
+            slots += std::to_string(k) + " ";
+        }
+    }
+    EXPECT_EQ(slots, "14 15 18 19 20 23 24 25 ");
+
+    const int indre = 4 * W + 4;
+    EXPECT_EQ(texel(indre, 14)[0], 2.0f);
+    EXPECT_EQ(texel(indre, 18)[0], 1.0f);
+    EXPECT_EQ(texel(indre, 19)[0], std::sqrt(5.0f));
+    EXPECT_EQ(texel(indre, 1)[0], std::sqrt(20.0f));
+}
+
+TEST_F(Konstruksjon, FilterFixesRowZeroOnly) {
+    const std::vector<float> S = les(sim->S());
+    ASSERT_EQ(S.size(), 4u * W * 3 * H);
+    for (int r = 0; r < H; ++r) {
+        for (int c = 0; c < W; ++c) {
+            for (int e = 0; e < 3; ++e) {
+                const float* t = &S[4 * ((3 * r + e) * W + c)];
+                for (int m = 0; m < 4; ++m) {
+                    const float forventet = (r > 0 && m == e) ? 1.0f : 0.0f;
+                    EXPECT_EQ(t[m], forventet) << c << " " << r << " " << e << " " << m;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Konstruksjon, TargetsStartFromTheFlatSheetAtRest) {
+    for (Simulator::Rolle rolle : {Simulator::kF, Simulator::kPos, Simulator::kPosFoer}) {
+        const std::vector<float> x = lesTilbake(sim->target(rolle), W, H);
+        for (int p = 0; p < N; ++p) {
+            EXPECT_EQ(x[4 * p + 0], 2.0f * (p % W));
+            EXPECT_EQ(x[4 * p + 1], 1.0f * (p / W));
+            EXPECT_EQ(x[4 * p + 2], 0.0f);
+            EXPECT_EQ(x[4 * p + 3], 1.0f);
+        }
+    }
+    const std::vector<float> null(4 * N, 0.0f);
+    for (Simulator::Rolle rolle :
+         {Simulator::kVel, Simulator::kVelFoer, Simulator::kB, Simulator::kB1, Simulator::kP,
+          Simulator::kP1, Simulator::kNullVek}) {
+        EXPECT_EQ(lesTilbake(sim->target(rolle), W, H), null) << "role " << rolle;
+    }
+    const std::vector<float> nullBlokk(4 * 26 * 3 * N, 0.0f);
+    for (Simulator::Rolle rolle : {Simulator::kDFDX, Simulator::kDFDV, Simulator::kA}) {
+        EXPECT_EQ(lesTilbake(sim->target(rolle), 26, 3 * N), nullBlokk) << "role " << rolle;
+    }
+    EXPECT_EQ(les(sim->masse()), std::vector<float>(4 * N, 1.0f));
+}
+
+// The first copy of a step runs before any scalar product has given the copy
+// program its indices; whatever Var holds, it must copy unscaled.
+TEST_F(Konstruksjon, FirstCopyIgnoresVarBeforeAnyIndexIsSet) {
+    lastOpp(sim->target(Simulator::kVar), tilfeldige(4 * N, -3.0f, 3.0f, 7));
+    const std::vector<float> kilde = tilfeldige(4 * N, -10.0f, 10.0f, 8);
+    lastOpp(sim->target(Simulator::kQS), kilde);
+    forberedPasser();
+    sim->kopierVek(sim->target(Simulator::kDV1), sim->target(Simulator::kQS), W, H);
+    EXPECT_EQ(lesTilbake(sim->target(Simulator::kDV1), W, H), kilde);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "simulator_fixture.h"
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include "tests/vevra/gpu/gl_context.h"
+#include "vevra/gpu/draw.h"
+#include "vevra/gpu/read_back.h"
+#include "vevra/gpu/tekstur.h"
+#include "vevra/gpu/texture_names.h"
+
+Simulator* lagSimulator(int width, int height) {
+    static bool navn = [] {
+        makeGLContextCurrent();
+        initTextureNames();
+        return true;
+    }();
+    (void)navn;
+    return new Simulator(width, height);
+}
+
+void forberedPasser() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+}
+
+std::vector<float> lesTilbake(const DrawObject* target, int width, int height) {
+    std::vector<float> data(4 * width * height);
+    lesTekstur(target->m_fbo, target->m_attachment, width, height, data.data());
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return data;
+}
+
+void lastOpp(Tekstur* tekstur, const std::vector<float>& data) {
+    ASSERT_EQ(data.size(), 4u * tekstur->getWidth() * tekstur->getHeight());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, tekstur->getId());
+    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, tekstur->getWidth(), tekstur->getHeight(),
+                    GL_BGRA, GL_FLOAT, data.data());
+}
+
+void lastOpp(const DrawObject* target, const std::vector<float>& data) {
+    lastOpp(target->m_tekstur, data);
+}
+
+std::vector<float> tilfeldige(int antall, float lo, float hi, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> fordeling(lo, hi);
+    std::vector<float> data(antall);
+    for (float& f : data) {
+        f = fordeling(gen);
+    }
+    return data;
+}

@@ -1,0 +1,27 @@
+// What the simulator tests share: one OpenGL context per test binary, a
+// simulator built in it, and texel access to render targets and textures.
+//
+// Texel data is four floats per texel in memory order (floats 0..2 the vector
+// x, y, z), rows from the bottom, as the simulator's textures hold it.
+#pragma once
+
+#include <vector>
+
+#include "vevra/app/simulator.h"
+
+class DrawObject;
+class Tekstur;
+
+// A new simulator for a W x H grid, with the context made current and the
+// texture-name pool filled on first use.
+Simulator* lagSimulator(int width, int height);
+
+// The projection and state that the passes expect, as a step sets them.
+void forberedPasser();
+
+std::vector<float> lesTilbake(const DrawObject* target, int width, int height);
+void lastOpp(const DrawObject* target, const std::vector<float>& data);
+void lastOpp(Tekstur* tekstur, const std::vector<float>& data);
+
+// Uniformly distributed floats in [lo, hi), reproducibly from the seed.
+std::vector<float> tilfeldige(int antall, float lo, float hi, unsigned seed);
