@@ -6,6 +6,8 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdio>
+
 #include "vevra/app/shell.h"
 #include "vevra/gpu/texture_names.h"
 
@@ -19,6 +21,9 @@ constexpr int kGridHeight = 10;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Progress and diagnostic lines appear as they are printed, also when
+    // standard output is a pipe or a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     glutInit(&argc, argv);
     glutInitWindowSize(kWindowWidth, kWindowHeight);
     glutInitWindowPosition(0, 0);

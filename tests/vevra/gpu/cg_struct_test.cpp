@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -133,6 +134,7 @@ TEST_F(CGStructTest, ProgramThatCompilesNowhereEndsTheProcessWithTheReport) {
         EXPECT_EXIT(
             {
                 // The report goes to standard output; death tests see stderr.
+                std::fflush(stdout);
                 dup2(STDERR_FILENO, STDOUT_FILENO);
                 CGStruct pair(c.vertexFile, c.fragmentFile, nullptr, 0, nullptr, 0, "vertexMain",
                               c.fragmentEntry);

@@ -153,7 +153,7 @@ TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderRunsFramesAndQuitsOnEscap
     unsigned long window = 0;
     startAndRunFrames(vevra, &window);
 
-    run("xdotool key --window " + std::to_string(window) + " Escape");
+    run("xdotool key --window " + std::to_string(window) + " Escape 2>/dev/null");
 
     EXPECT_EQ(vevra.waitForExit(), 0);
     std::string out = vevra.output();
