@@ -184,7 +184,7 @@ TEST_F(Runtime, FailuresGiveNullAndATextNamingTheFile) {
         {kPrograms + "/type_error.cg",
          "main",
          nullptr,
-         {"/type_error.cg: the GLSL compiler failed", "0:4("}},
+         {"/type_error.cg: the GLSL compiler failed", "\nline 4: error: "}},
         {kPasses, "nope", nullptr, {"passes.cg: the entry 'nope' is not a function"}},
         {kPasses,
          "constant",
