@@ -3,6 +3,7 @@
 // fragment programs of these tests are in programs/pass.cg.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <GL/glew.h>
 
@@ -19,6 +20,7 @@
 #include "scratch_dir.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
+#include "vevra/gpu/gl_error.h"
 #include "vevra/gpu/read_back.h"
 #include "vevra/gpu/tekstur.h"
 
@@ -258,6 +260,36 @@ TEST_F(GpuLayerTest, DumpIntoAMissingFolderIsReportedAndSkipped) {
 
     EXPECT_EQ(out, "Klarte ikke \xe5 \xe5pne ut-filer/F.txt\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/ut-filer")) << "the folder is not made";
+}
+
+// A pending error is printed with the checkpoint's text and takes exactly one
+// character of input; without an error nothing is printed or read.
+TEST_F(GpuLayerTest, ErrorCheckpointReportsAndWaitsForOneCharacter) {
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(write(keys[1], "xy", 2), 2);
+    close(keys[1]);
+    int savedStdin = dup(STDIN_FILENO);
+    dup2(keys[0], STDIN_FILENO);
+    close(keys[0]);
+    ::testing::internal::GetCapturedStdout();
+
+    ::testing::internal::CaptureStdout();
+    checkGLError("Etter ingenting");
+    std::string quiet = ::testing::internal::GetCapturedStdout();
+    ::testing::internal::CaptureStdout();
+    glEnable(GL_INVALID_ENUM);
+    checkGLError("Etter endt display");
+    std::string reported = ::testing::internal::GetCapturedStdout();
+    int next = std::getchar();
+    ::testing::internal::CaptureStdout();
+
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
+    std::clearerr(stdin);
+    EXPECT_EQ(quiet, "");
+    EXPECT_EQ(reported, "GL-error(1280): Etter endt display\n");
+    EXPECT_EQ(next, 'y') << "the checkpoint reads one character, no more, no less";
 }
 
 }  // namespace

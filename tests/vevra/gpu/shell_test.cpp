@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -81,17 +82,17 @@ class Vevra {
 
     std::string output() const { return m_dir.read("out.txt"); }
 
-    // Waits until the output holds a line starting with text, or the program
-    // has ended, or patience runs out.
-    bool waitForLine(const std::string& text) {
+    // Waits until the output holds count lines starting with text, or the
+    // program has ended, or patience runs out.
+    bool waitForLines(const std::string& text, int count = 1) {
         auto deadline = Clock::now() + std::chrono::seconds(kPatienceSeconds);
         while (Clock::now() < deadline && !exited()) {
-            if (countLines(output(), text) > 0) {
+            if (countLines(output(), text) >= count) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return countLines(output(), text) > 0;
+        return countLines(output(), text) >= count;
     }
 
     // The window of this process with the program's title, or 0.
@@ -126,7 +127,7 @@ class Vevra {
 
 // Starts vevra and waits until its frame loop has printed a rate line.
 void startAndRunFrames(Vevra& vevra, unsigned long* window) {
-    ASSERT_TRUE(vevra.waitForLine("Current Frames Per Second: ")) << vevra.output();
+    ASSERT_TRUE(vevra.waitForLines("Current Frames Per Second: ")) << vevra.output();
     *window = vevra.window();
     ASSERT_NE(*window, 0ul) << "no window titled " << kTitle;
 }
@@ -147,16 +148,30 @@ void sendCloseRequest(unsigned long window) {
     XCloseDisplay(display);
 }
 
-TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderRunsFramesAndQuitsOnEscape) {
+void pressKey(unsigned long window, const char* key) {
+    run("xdotool key --window " + std::to_string(window) + " " + key + " 2>/dev/null");
+}
+
+// One press of P runs one step at the next frame, which ends with the dump;
+// the request is then cleared, so later frames run no further step.
+TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderStepsOncePerPressAndQuitsOnEscape) {
     ScratchDir dir;
+    std::filesystem::create_directory(dir.path() + "/ut-filer");
     Vevra vevra(dir);
     unsigned long window = 0;
     startAndRunFrames(vevra, &window);
 
-    run("xdotool key --window " + std::to_string(window) + " Escape 2>/dev/null");
+    pressKey(window, "p");
+    ASSERT_TRUE(vevra.waitForLines("Skriver teksturer")) << vevra.output();
+    // Frames go on for more than a second after the step.
+    const char rate[] = "Current Frames Per Second: ";
+    EXPECT_TRUE(vevra.waitForLines(rate, countLines(vevra.output(), rate) + 2));
+    pressKey(window, "Escape");
 
     EXPECT_EQ(vevra.waitForExit(), 0);
     std::string out = vevra.output();
+    EXPECT_EQ(countLines(out, "Skriver teksturer"), 1) << "one step per press of P";
+    EXPECT_EQ(countLines(dir.read("ut-filer/F.txt"), "0("), 10) << "a dump of the 10 x 10 forces";
     EXPECT_EQ(countLines(out, "Skal lage CGStruct("), kPrograms) << out;
     EXPECT_EQ(out.find("Klarte ikke"), std::string::npos) << out;
     EXPECT_EQ(out.find("GL-error"), std::string::npos) << out;
