@@ -119,7 +119,7 @@ void motion(int x, int y) {
         deltaX = dy * rotationSpeed;
     }
     if (zooming) {
-        zoom += static_cast<float>(dx / kZoomPixelsPerUnit);
+        zoom += dx / kZoomPixelsPerUnit;
     }
     lastX = x;
     lastY = y;
