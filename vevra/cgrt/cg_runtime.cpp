@@ -15,7 +15,6 @@
 // and then not compiling from the fallback directory.
 #include "vevra/cgrt/cg_runtime.h"
 
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,24 +35,38 @@ constexpr CGerror kInvalidParameter = static_cast<CGerror>(4);
 constexpr CGerror kInvalidProgram = static_cast<CGerror>(5);
 constexpr CGerror kInvalidProfile = static_cast<CGerror>(6);
 constexpr CGerror kNoTexture = static_cast<CGerror>(7);
+constexpr CGerror kNoShaderSupport = static_cast<CGerror>(8);
 
 // Bound on a context's error log, so a program that keeps failing cannot grow
 // it without end; the first failures are the informative ones.
 constexpr size_t kMaxLogBytes = 64 * 1024;
 
-// Indexed by the error code.
-constexpr const char* kErrorNames[] = {
-    "no error",         "the program file could not be read", "the program did not compile",
-    "invalid argument", "invalid parameter handle or type",   "invalid or not loaded program",
-    "invalid profile",  "no texture was set for the sampler",
+struct ErrorText {
+    CGerror code;
+    const char* text;
+};
+
+constexpr ErrorText kErrorTexts[] = {
+    {CG_NO_ERROR, "no error"},
+    {kFileError, "the program file could not be read"},
+    {kCompileError, "the program did not compile"},
+    {kInvalidArgument, "invalid argument"},
+    {kInvalidParameter, "invalid parameter handle or type"},
+    {kInvalidProgram, "invalid or not loaded program"},
+    {kInvalidProfile, "invalid profile"},
+    {kNoTexture, "no texture was set for the sampler"},
+    {kNoShaderSupport,
+     "this OpenGL context cannot run separable GLSL programs with rectangle textures (it needs "
+     "OpenGL 4.1 or ARB_separate_shader_objects, and glewInit done)"},
 };
 
 const char* errorName(CGerror error) {
-    const int code = static_cast<int>(error);
-    if (code < 0 || code >= static_cast<int>(std::size(kErrorNames))) {
-        return "unknown error";
+    for (const ErrorText& e : kErrorTexts) {
+        if (e.code == error) {
+            return e.text;
+        }
     }
-    return kErrorNames[code];
+    return "unknown error";
 }
 
 }  // namespace
@@ -249,6 +262,7 @@ CGcontext cgCreateContext() {
 
 CGprofile cgGLGetLatestProfile(CGGLenum profileClass) {
     if (!glslAvailable()) {
+        setError(kNoShaderSupport);
         return CG_PROFILE_UNKNOWN;
     }
     switch (profileClass) {
@@ -289,7 +303,7 @@ CGprogram cgCreateProgramFromFile(CGcontext context, CGenum programType, const c
         return nullptr;
     }
     if (!glslAvailable()) {
-        setError(kInvalidProfile, context, where + "this OpenGL context has no separable GLSL");
+        setError(kNoShaderSupport);
         return nullptr;
     }
     return createProgram(context, file, stage, entry);

@@ -100,7 +100,7 @@ class Runtime : public testing::Test {
     static void SetUpTestSuite() {
         static const bool opened = [] {
             int argc = 1;
-            char name[] = "cgrt_runtime_test";
+            char name[] = "cgrt_gl_test";
             char* argv[] = {name, nullptr};
             glutInit(&argc, argv);
             glutInitDisplayMode(GLUT_RGBA);
