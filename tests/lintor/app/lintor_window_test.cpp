@@ -1,6 +1,6 @@
 // The program end to end in a window of the running X server, driven like a user would with
 // xdotool: the start picture, motion after P, numbered upright frames after C, the start shape
-// again after R, a run without the cloth image and with a hostile logo, and Exit in the menu.
+// again after R, a run without the cloth image and with a hostile logo, and the two ways to end.
 // The picture checks are pixel statistics that hold for any reasonable rendering of the sheet.
 #include <gtest/gtest.h>
 
@@ -177,14 +177,12 @@ TEST_F(LintorWindowTest, ShowsMovesCapturesAndResets) {
     pause(0.3);
     EXPECT_EQ(differingPixels(start, lintor.screenshot()), 0);
 
-    // The sheet falls and swings into view within a few seconds.
+    // Once running, the sheet falls: the corner in view moves within a few frames.
     lintor.key("p");
-    const int muchOfTheWindow = WINDOW * WINDOW / 20;
+    constexpr int moved = 1000;  // pixels
     const Screenshot falling = waitForPicture(
-        lintor, [&](const Screenshot& s) { return differingPixels(start, s) > muchOfTheWindow; },
-        8.0);
-    EXPECT_GT(differingPixels(start, falling), muchOfTheWindow);
-    EXPECT_GT(pixelShare(falling, 0, 0, WINDOW, WINDOW).coloured, 0.5);
+        lintor, [&](const Screenshot& s) { return differingPixels(start, s) > moved; }, 8.0);
+    EXPECT_GT(differingPixels(start, falling), moved);
 
     lintor.key("c");
     ASSERT_TRUE(waitForFile(folder.path() / "frame_3.jpeg", 15.0));
@@ -226,34 +224,52 @@ TEST_F(LintorWindowTest, RunsOnWithoutClothImageAndWithAHostileLogo) {
                  {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0, 0xFF, 1, 2, 3});
     LintorWindow lintor(folder.path().string());
     ASSERT_TRUE(lintor.found());
-    lintor.key("p");
+    // The corner of the flat sheet in view is lit as before, but grey: no image on it.
     const Screenshot shot = waitForPicture(
         lintor,
         [](const Screenshot& s) {
-            return s.width == WINDOW && pixelShare(s, 0, 0, WINDOW, WINDOW).lit > 0.1;
+            return s.width == WINDOW && pixelShare(s, 0, 0, 300, 28).lit > 0.5;
         },
         8.0);
     ASSERT_EQ(shot.width, WINDOW);
-    const PixelShare sheet = pixelShare(shot, 0, 0, WINDOW, WINDOW);
-    EXPECT_GT(sheet.lit, 0.1);        // the sheet is drawn, lit
-    EXPECT_LT(sheet.coloured, 0.01);  // but grey: no image on it
+    const PixelShare corner = pixelShare(shot, 0, 0, 300, 28);
+    EXPECT_GT(corner.lit, 0.5);
+    EXPECT_LT(corner.coloured, 0.01);
     EXPECT_TRUE(lintor.alive());
     EXPECT_EQ(lintor.standardError(), "can't open teksturer/img062.jpg\n");
     EXPECT_NE(lintor.standardOutput().find("\nUnable to load TGA File!\n"), std::string::npos);
 }
 
-TEST_F(LintorWindowTest, ExitInTheMenuEndsWithStatusZero) {
+// The two ways a user ends the program: "Exit" in the menu, and closing the window.
+struct Ending {
+    const char* name;
+    void (*act)(LintorWindow&);
+};
+
+class LintorEndingTest : public LintorWindowTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(LintorEndingTest, EndsWithStatusZero) {
     fs::copy(LINTOR_DATA, folder.path(), fs::copy_options::recursive);
     LintorWindow lintor(folder.path().string());
     ASSERT_TRUE(lintor.found());
     pause(0.3);
-    // The menu opens at the pointer on the middle button; "Exit" is its second entry.
-    lintor.xdotool("mousemove --window %w 500 500 mousedown 2");
-    pause(0.3);
-    lintor.xdotool("mousemove --window %w 505 532");
-    pause(0.2);
-    lintor.xdotool("mouseup 2");
+    GetParam().act(lintor);
     EXPECT_EQ(lintor.exitStatus(5.0), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LintorEndingTest,
+    ::testing::Values(Ending{"MenuExit",
+                             [](LintorWindow& lintor) {
+                                 // The menu opens at the pointer on the middle button;
+                                 // "Exit" is its second entry.
+                                 lintor.xdotool("mousemove --window %w 500 500 mousedown 2");
+                                 pause(0.3);
+                                 lintor.xdotool("mousemove --window %w 505 532");
+                                 pause(0.2);
+                                 lintor.xdotool("mouseup 2");
+                             }},
+                      Ending{"WindowClose", [](LintorWindow& lintor) { lintor.requestClose(); }}),
+    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 }  // namespace

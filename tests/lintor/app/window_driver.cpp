@@ -1,10 +1,13 @@
 // Process control with fork and exec; window access through xdotool and ImageMagick's import,
-// which writes a binary PPM that is small enough to parse here.
+// which writes a binary PPM that is small enough to parse here. The close request is the one
+// client message a window manager would send, since the virtual X server runs none.
 #include "window_driver.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -75,6 +78,22 @@ LintorWindow::LintorWindow(const std::string& folder) : folder_(folder) {
     windowId_ = id.substr(0, id.find('\n'));
 }
 
+void LintorWindow::requestClose() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(std::stoul(windowId_));
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+}
+
 LintorWindow::~LintorWindow() {
     if (pid_ <= 0) {
         return;
@@ -123,6 +142,8 @@ void LintorWindow::key(const char* name) {
 }
 
 Screenshot LintorWindow::screenshot() {
+    // The screen has no compositor: a window opened on top would show in the picture.
+    xdotool("windowraise %w");
     const std::string file = folder_ + "/shot.ppm";
     commandOutput("timeout " + std::to_string(COMMAND_TIMEOUT) + " import -window " + windowId_ +
                   " -depth 8" + " ppm:" + file + " 2>/dev/null");

@@ -33,6 +33,8 @@ class LintorWindow {
     void key(const char* name);
     // Runs xdotool with these arguments; "%w" in them stands for the window.
     void xdotool(std::string arguments);
+    // Asks the window to close, as a window manager does when its close button is pressed.
+    void requestClose();
     Screenshot screenshot();
     std::string standardOutput() const;
     std::string standardError() const;
