@@ -31,7 +31,7 @@ rm -f "$run_dir"/frame_*.jpeg
 capture() {
   local run_dir=$1 lintor=$2 frames=$3
   cd "$run_dir"
-  "$lintor" </dev/null &
+  stdbuf -oL "$lintor" </dev/null &
   local pid=$!
   local status=0 window
   window=$(timeout 30 xdotool search --sync --pid "$pid" --name '^Lintor CPU$' 2>/dev/null | head -n 1) || true
