@@ -150,17 +150,19 @@ void Fabric::beregnF() {
                 const double sigma = ii == jj ? 1.0 : -1.0;
                 const Mat3 O = outer(dirs[ii], dirs[jj]);
                 const double G = static_cast<float>(sigma * g);
-                Mat3 Kx;
-                Mat3 Kv;
+                // Kx and Kv are added element by element straight into the
+                // stored blocks.
+                Mat3& Bx = dFdx(ends[ii], ends[jj]);
                 for (int row = 0; row < 3; ++row) {
                     for (int col = 0; col < 3; ++col) {
-                        Kx(row, col) = row == col ? -ks * (G * ext + O(row, col)) - G * s * kd
-                                                  : -ks * O(row, col);
-                        Kv(row, col) = -kd * O(row, col);
+                        Bx(row, col) += row == col ? -ks * (G * ext + O(row, col)) - G * s * kd
+                                                   : -ks * O(row, col);
                     }
                 }
-                dFdx(ends[ii], ends[jj]) += Kx;
-                dFdv(ends[ii], ends[jj]) += Kv;
+                Mat3& Bv = dFdv(ends[ii], ends[jj]);
+                for (int k = 0; k < 9; ++k) {
+                    Bv.m[k] += -kd * O.m[k];
+                }
             }
         }
     }

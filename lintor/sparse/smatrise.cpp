@@ -5,11 +5,14 @@
 // lengths of the rows it merges.
 #include "lintor/sparse/smatrise.h"
 
+#include <new>
+
 #include "lintor/sparse/fatal_error.h"
 
 namespace {
 
 constexpr int kInitialPoolCapacity = 100000;
+constexpr int kNodesPerAllocation = 4096;
 
 // Appends nodes to one row list in order.
 class RowBuilder {
@@ -38,13 +41,18 @@ SNode** nodePool = new SNode*[kInitialPoolCapacity];
 int poolCapacity = kInitialPoolCapacity;
 int poolTop = 0;
 
-SNode* newNode(int row, int col, const Mat3* block, SNode* next) {
-    SNode* node = poolTop > 0 ? nodePool[--poolTop] : new SNode;
-    node->block = block != nullptr ? *block : Mat3();
-    node->next = next;
-    node->row = row;
-    node->col = col;
-    return node;
+// Fresh nodes are carved from blocks of kNodesPerAllocation, so nodes made
+// one after another lie side by side (and no per-node heap header sits
+// between them).
+SNode* allocateNode() {
+    static SNode* fresh = nullptr;
+    static int freshLeft = 0;
+    if (freshLeft == 0) {
+        fresh = static_cast<SNode*>(::operator new(sizeof(SNode) * kNodesPerAllocation));
+        freshLeft = kNodesPerAllocation;
+    }
+    --freshLeft;
+    return new (fresh++) SNode{};
 }
 
 void freeNode(SNode* node) {

@@ -27,7 +27,7 @@ extern int poolTop;
 
 // A node with the given fields and a copy of *block (zero when block is null),
 // popped from the pool or, when the pool is empty, allocated.
-SNode* newNode(int row, int col, const Mat3* block, SNode* next);
+inline SNode* newNode(int row, int col, const Mat3* block, SNode* next);
 // Pushes the node onto the pool (growing it when full); contents unchanged.
 void freeNode(SNode* node);
 // Doubles the pool's slot array, keeping every entry.
@@ -77,6 +77,18 @@ class SMatrise {
     // Links a new zero block (i, j) in at *link and returns it.
     static Mat3& insertZeroBlock(SNode** link, int i, int j);
 };
+
+// Takes a node from a block of fresh nodes; the pool is empty.
+SNode* allocateNode();
+
+inline SNode* newNode(int row, int col, const Mat3* block, SNode* next) {
+    SNode* node = __builtin_expect(poolTop > 0, 1) ? nodePool[--poolTop] : allocateNode();
+    node->block = block != nullptr ? *block : Mat3();
+    node->next = next;
+    node->row = row;
+    node->col = col;
+    return node;
+}
 
 // y = A x. y and x are different Arrays.
 void mulSMatVek(Array& y, const SMatrise& A, const Array& x);

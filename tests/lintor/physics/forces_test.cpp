@@ -1,0 +1,169 @@
+// Forces and Jacobians: gravity, the damped spring, the blocks it touches.
+#include <gtest/gtest.h>
+
+#include "sheet.h"
+
+namespace {
+
+int blockCount(const SMatrise& m) {
+    int count = 0;
+    for (int i = 0; i < m.nRows; ++i) {
+        int lastCol = -1;
+        for (const SNode* node = m.rows[i]; node != nullptr; node = node->next) {
+            EXPECT_GT(node->col, lastCol);
+            lastCol = node->col;
+            ++count;
+        }
+    }
+    return count;
+}
+
+const Mat3* findBlock(const SMatrise& m, int i, int j) {
+    for (const SNode* node = m.rows[i]; node != nullptr; node = node->next) {
+        if (node->col == j) {
+            return &node->block;
+        }
+    }
+    return nullptr;
+}
+
+void place(Fabric& f, int p, double x, double y, double z) {
+    f.x(3 * p) = x;
+    f.x(3 * p + 1) = y;
+    f.x(3 * p + 2) = z;
+}
+
+TEST(ForcesTest, TheSheetAtRestFeelsOnlyGravityAndHasOneBlockPerPair) {
+    const auto sheet = freshSheet();
+    Fabric& f = *sheet;
+    f.w = 2.0;
+    f.beregnF();
+    for (int p = 0; p < 400; ++p) {
+        EXPECT_NEAR(f.F(3 * p), 0.0, 1e-3) << p;
+        EXPECT_NEAR(f.F(3 * p + 1), 0.0, 1e-3) << p;
+        EXPECT_NEAR(f.F(3 * p + 2), 9.81 * 2.0, 1e-3) << p;
+    }
+    EXPECT_EQ(blockCount(f.dFdx), 400 + 2 * 2850);
+    EXPECT_EQ(blockCount(f.dFdv), 400 + 2 * 2850);
+
+    // A second evaluation rebuilds rather than accumulates.
+    const double before = findBlock(f.dFdx, 40, 40)->m[0];
+    f.beregnF();
+    EXPECT_EQ(findBlock(f.dFdx, 40, 40)->m[0], before);
+    EXPECT_EQ(blockCount(f.dFdx), 6100);
+}
+
+// One spring from particle 0 to particle 1 without gravity.
+struct SpringCase {
+    const char* name;
+    double ks, kd;
+    double bx;         // b at (bx, 0, 0), a at the origin
+    double vbx;        // b's velocity along x, a at rest
+    double forceOnAx;  // expected force on a along x
+    double dFdxAa;     // expected (a, a) block element (0, 0) of dF/dx
+    double dFdvAa;     // expected (a, a) block element (0, 0) of dF/dv
+};
+
+TEST(ForcesTest, OneSpringPullsItsEndsTogetherAndDampsTheirRelativeSpeed) {
+    GlobalsGuard guard;
+    const SpringCase cases[] = {
+        {"stretched by 1", 10, 0, 2, 0, 10, -10, 0},
+        {"moving apart at 1", 0, 2, 1, 1, 2, 0, -2},
+        {"compressed and closing", 10, 2, 0.5, -1, -5 - 2, -10, -2},
+    };
+    for (const SpringCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = bareFabric(2);
+        f->w = 0.0;
+        STRETCH_KS = c.ks;
+        STRETCH_KD = c.kd;
+        addSpring(*f, STRETCH, 0, 1, 1.0);
+        place(*f, 1, c.bx, 0, 0);
+        f->v(3) = c.vbx;
+        f->beregnF();
+
+        EXPECT_NEAR(f->F(0), c.forceOnAx, 1e-6);
+        EXPECT_NEAR(f->F(3), -c.forceOnAx, 1e-6);
+        for (int k : {1, 2, 4, 5}) {
+            EXPECT_EQ(f->F(k), 0.0) << k;
+        }
+        // -ks n n^T on the diagonal blocks, +ks n n^T off it (g ~ 0).
+        const Mat3* aa = findBlock(f->dFdx, 0, 0);
+        const Mat3* ab = findBlock(f->dFdx, 0, 1);
+        const Mat3* va = findBlock(f->dFdv, 0, 0);
+        const Mat3* vb = findBlock(f->dFdv, 1, 0);
+        ASSERT_TRUE(aa && ab && va && vb);
+        EXPECT_NEAR((*aa)(0, 0), c.dFdxAa, 1e-6);
+        EXPECT_NEAR((*ab)(0, 0), -c.dFdxAa, 1e-6);
+        EXPECT_NEAR((*aa)(1, 1), 0.0, 1e-6);
+        EXPECT_EQ((*va)(0, 0), c.dFdvAa);
+        EXPECT_EQ((*vb)(0, 0), -c.dFdvAa);
+        EXPECT_EQ((*va)(1, 1), 0.0);
+        EXPECT_EQ(blockCount(f->dFdx), 4);
+    }
+}
+
+TEST(ForcesTest, CoincidentEndsGiveNoForceAndTheHugeDiagonalTerm) {
+    GlobalsGuard guard;
+    auto f = bareFabric(2);
+    f->w = 0.0;
+    STRETCH_KS = 10;
+    STRETCH_KD = 3;
+    addSpring(*f, STRETCH, 0, 1, 0.5);
+    f->v(3) = 1.0;
+    f->beregnF();
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(f->F(k), 0.0) << k;
+    }
+    // g = 1/L with L = 1e-22, rounded to float; ext = -r.
+    const double G = static_cast<float>(1e22);
+    const double term = -10 * (G * -0.5);
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            const Mat3* x = findBlock(f->dFdx, i, j);
+            const Mat3* v = findBlock(f->dFdv, i, j);
+            ASSERT_TRUE(x && v);
+            for (int k = 0; k < 9; ++k) {
+                const bool diagonal = k % 4 == 0;
+                const double expected = !diagonal ? 0.0 : i == j ? term : -term;
+                EXPECT_EQ(x->m[k], expected) << i << j << k;
+                EXPECT_EQ(v->m[k], 0.0);
+            }
+        }
+    }
+}
+
+TEST(ForcesTest, ConstantsAreReadByKindAtEveryEvaluation) {
+    GlobalsGuard guard;
+    auto f = bareFabric(5);
+    f->w = 0.0;
+    STRETCH_KS = 1;
+    BEND_KS = 2;
+    SHEAR_KS = 4;
+    STRETCH_KD = BEND_KD = SHEAR_KD = 0;
+    // Particle p + 1 sits at (1, 0, 0) from particle 0; every spring is
+    // stretched by 1 and the force on particle 0 sums their constants.
+    for (int p = 1; p < 5; ++p) {
+        place(*f, p, 2.0, 0.0, 0.0);
+    }
+    addSpring(*f, STRETCH, 0, 1, 1.0);
+    addSpring(*f, BEND, 0, 2, 1.0);
+    addSpring(*f, SHEAR, 0, 3, 1.0);
+    addSpring(*f, 7, 0, 4, 1.0);  // no kind of ours: no force
+    f->beregnF();
+    EXPECT_NEAR(f->F(0), 1 + 2 + 4, 1e-9);
+    EXPECT_EQ(blockCount(f->dFdx), 5 + 2 * 4);
+
+    SHEAR_KS = 40;
+    f->beregnF();
+    EXPECT_NEAR(f->F(0), 1 + 2 + 40, 1e-9);
+    EXPECT_NEAR(f->F(9), -40, 1e-9);
+
+    // A spring added between evaluations brings its blocks with it.
+    addSpring(*f, STRETCH, 1, 2, 1.0);
+    f->beregnF();
+    EXPECT_EQ(blockCount(f->dFdx), 5 + 2 * 5);
+    EXPECT_NE(findBlock(f->dFdx, 2, 1), nullptr);
+}
+
+}  // namespace
