@@ -39,18 +39,14 @@ void display() {
     glutSwapBuffers();
 }
 
-void setProjection(int width, int height) {
+void reshape(int width, int height) {
+    glViewport(0, 0, width, height);
     const double aspect = double(width) / double(height > 0 ? height : 1);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(FIELD_OF_VIEW, aspect, NEAR_PLANE, FAR_PLANE);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-}
-
-void reshape(int width, int height) {
-    glViewport(0, 0, width, height);
-    setProjection(width, height);
 }
 
 void mouse(int button, int state, int x, int y) {

@@ -13,9 +13,8 @@ enum MenuEntry { MENU_FULL_SCREEN = 1, MENU_EXIT = 2 };
 void init();
 // One frame: clear, draw (stepping while running), capture or overlay, swap.
 void display();
+// Viewport and projection for the new window size; a height of 0 counts as 1 for the aspect.
 void reshape(int width, int height);
 void mouse(int button, int state, int x, int y);
 void special(int key, int x, int y);
 void menu(int value);
-// Sets the projection for a window of this size; a height of 0 counts as 1.
-void setProjection(int width, int height);
