@@ -2,35 +2,37 @@
 // LANGUAGE.md.
 //
 // One pass of recursive descent over the token list both checks the file and
-// writes the GLSL text of every function; no syntax tree is kept. Names are
+// writes the GLSL text of every function (parsed_function.h); no syntax tree
+// is kept. The entry is then wrapped in GLSL's main() (entry_main.h). Names are
 // resolved while parsing (everything must be defined before it is used), so
 // a function knows which earlier functions it calls, and only the entry and
 // the functions it reaches are emitted. Type checking is left to the GLSL
 // compiler: the `#line` directives make its messages name the source lines.
 //
-// Errors are thrown as ParseError and caught in translate(), which is the only
-// way out of this file; the first error ends the translation.
+// Errors (here and in entryMain) are thrown as TranslationError and caught in
+// translate(), so none leaves the translator; the first error ends it.
 #include "vevra/cgrt/translator.h"
 
 #include <algorithm>
 #include <map>
 
+#include "vevra/cgrt/entry_main.h"
 #include "vevra/cgrt/lexer.h"
+#include "vevra/cgrt/parsed_function.h"
 
 namespace cgrt {
 namespace {
 
 struct TypeName {
     std::string_view cg;
-    std::string_view glsl;
     ValueType type;
 };
 
 constexpr TypeName kTypes[] = {
-    {"void", "void", ValueType::Void},     {"bool", "bool", ValueType::Bool},
-    {"int", "int", ValueType::Int},        {"float", "float", ValueType::Float},
-    {"float2", "vec2", ValueType::Float2}, {"float3", "vec3", ValueType::Float3},
-    {"float4", "vec4", ValueType::Float4}, {"samplerRECT", "sampler2DRect", ValueType::SamplerRect},
+    {"void", ValueType::Void},     {"bool", ValueType::Bool},
+    {"int", ValueType::Int},       {"float", ValueType::Float},
+    {"float2", ValueType::Float2}, {"float3", ValueType::Float3},
+    {"float4", ValueType::Float4}, {"samplerRECT", ValueType::SamplerRect},
 };
 
 struct Intrinsic {
@@ -81,30 +83,8 @@ const std::vector<std::vector<std::string_view>> kBinaryLevels = {
 
 constexpr std::string_view kAssignments[] = {"=", "+=", "-=", "*=", "/="};
 
-constexpr std::string_view kNamePrefix = "cg_";
 constexpr std::string_view kGlslHeader =
     "#version 120\n#extension GL_ARB_texture_rectangle : require\n";
-
-enum class Qualifier { None, Uniform, In, Out, InOut };
-enum class Semantic { None, Position, TexCoord0, Color };
-
-struct Param {
-    Qualifier qualifier;
-    ValueType type;
-    std::string name;
-    Semantic semantic;
-    int line;
-};
-
-struct Function {
-    std::string name;
-    int line;
-    ValueType returnType;
-    Semantic returnSemantic;
-    std::vector<Param> params;
-    std::string body;             // GLSL text of the body, braces included
-    std::vector<size_t> callees;  // indices of earlier functions it calls
-};
 
 struct Constant {
     std::string glsl;        // the whole GLSL declaration
@@ -113,13 +93,8 @@ struct Constant {
 
 struct Global {
     bool isFunction;
-    size_t index;  // into m_functions or m_constants
+    size_t index;  // into m_functions, for a function
     int line;
-};
-
-struct ParseError {
-    int line;  // 0 when no line is concerned
-    std::string message;
 };
 
 template <typename List, typename Value>
@@ -145,39 +120,8 @@ const Intrinsic* findIntrinsic(std::string_view name) {
     return nullptr;
 }
 
-std::string_view glslType(ValueType type) {
-    for (const TypeName& t : kTypes) {
-        if (t.type == type) {
-            return t.glsl;
-        }
-    }
-    return "void";
-}
-
-int componentCount(ValueType type) {
-    switch (type) {
-        case ValueType::Float2:
-            return 2;
-        case ValueType::Float3:
-            return 3;
-        case ValueType::Float4:
-            return 4;
-        default:
-            return 1;
-    }
-}
-
-bool isVector(ValueType type) {
-    return type == ValueType::Float2 || type == ValueType::Float3 || type == ValueType::Float4;
-}
-
 std::string describe(const Token& token) {
     return token.kind == TokenKind::End ? token.text : "'" + token.text + "'";
-}
-
-std::string lineDirective(int line) {
-    // In #version 120 the line after "#line n" is line n + 1.
-    return "#line " + std::to_string(line - 1) + "\n";
 }
 
 bool isSwizzle(std::string_view s) {
@@ -206,7 +150,7 @@ class Translator {
             }
             result.glsl = emit(result.uniforms);
             result.ok = true;
-        } catch (const ParseError& e) {
+        } catch (const TranslationError& e) {
             result.uniforms.clear();
             result.log =
                 e.line > 0 ? "line " + std::to_string(e.line) + ": " + e.message : e.message;
@@ -221,9 +165,9 @@ class Translator {
       public:
         explicit NestingGuard(Translator& t) : m_t(t) {
             if (++m_t.m_nesting > kMaxNesting) {
-                throw ParseError{m_t.peek().line, "nesting deeper than " +
-                                                      std::to_string(kMaxNesting) +
-                                                      " levels is not supported"};
+                throw TranslationError{m_t.peek().line, "nesting deeper than " +
+                                                            std::to_string(kMaxNesting) +
+                                                            " levels is not supported"};
             }
         }
         ~NestingGuard() { --m_t.m_nesting; }
@@ -272,11 +216,11 @@ class Translator {
     }
 
     [[noreturn]] void fail(const std::string& message) const {
-        throw ParseError{peek().line, message};
+        throw TranslationError{peek().line, message};
     }
 
     [[noreturn]] void failAt(int line, const std::string& message) const {
-        throw ParseError{line, message};
+        throw TranslationError{line, message};
     }
 
     // ---- names ----
@@ -341,10 +285,6 @@ class Translator {
                            [&](const std::vector<std::string>& s) { return contains(s, name); });
     }
 
-    static std::string glslName(std::string_view name) {
-        return std::string(kNamePrefix) + std::string(name);
-    }
-
     // ---- top level ----
 
     void parseTopLevel() {
@@ -384,7 +324,7 @@ class Translator {
         if (type.type == ValueType::Void || type.type == ValueType::SamplerRect) {
             failAt(line, "a constant cannot be of type '" + std::string(type.cg) + "'");
         }
-        std::string glsl = lineDirective(line) + "const " + std::string(type.glsl) + " ";
+        std::string glsl = lineDirective(line) + "const " + std::string(glslType(type.type)) + " ";
         for (;;) {
             const Token& name = parseNewName("the name of the constant");
             if (!isPunct("=")) {
@@ -628,7 +568,7 @@ class Translator {
         if (type.type == ValueType::Void || type.type == ValueType::SamplerRect) {
             failAt(line, "a local variable cannot be of type '" + std::string(type.cg) + "'");
         }
-        glsl += std::string(type.glsl) + " ";
+        glsl += std::string(glslType(type.type)) + " ";
         for (;;) {
             const Token& name = parseNewName("a variable name");
             glsl += glslName(name.text);
@@ -785,14 +725,6 @@ class Translator {
         return args;
     }
 
-    static std::string joinCall(std::string_view name, const std::vector<std::string>& args) {
-        std::string call = std::string(name) + "(";
-        for (size_t i = 0; i < args.size(); ++i) {
-            call += (i == 0 ? "" : ", ") + args[i];
-        }
-        return call + ")";
-    }
-
     void checkArity(const Token& name, size_t expected, size_t given) const {
         if (expected != given) {
             failAt(name.line, "'" + name.text + "' takes " + std::to_string(expected) +
@@ -810,7 +742,7 @@ class Translator {
             if (args.empty()) {
                 failAt(name.line, "the constructor '" + name.text + "' needs arguments");
             }
-            return joinCall(type->glsl, args);
+            return glslCall(glslType(type->type), args);
         }
         if (const Intrinsic* intrinsic = findIntrinsic(name.text)) {
             std::vector<std::string> args = parseArguments();
@@ -819,7 +751,7 @@ class Translator {
                 args.push_back("0.0");
                 args.push_back("1.0");
             }
-            return joinCall(intrinsic->glsl, args);
+            return glslCall(intrinsic->glsl, args);
         }
         if (m_current != nullptr && name.text == m_current->name) {
             failAt(name.line, "recursive call of '" + name.text + "' is not supported");
@@ -841,153 +773,10 @@ class Translator {
         if (m_current != nullptr) {
             m_current->callees.push_back(callee);
         }
-        return joinCall(glslName(name.text), args);
+        return glslCall(glslName(name.text), args);
     }
 
-    // ---- the entry and the GLSL text ----
-
-    struct EntryIo {
-        std::vector<std::string> arguments;  // of the call in main(), for the non-uniform params
-        std::string declarations;            // temporaries for the out params
-        std::string assignments;             // from the temporaries to the built-in outputs
-        std::vector<Semantic> outputs;       // semantics of the out params
-        bool hasPosition = false;
-        bool hasColor = false;
-    };
-
-    std::string inputExpression(const Param& p) const {
-        std::string_view builtin;
-        switch (p.semantic) {
-            case Semantic::Position:
-                if (m_stage == Stage::Fragment) {
-                    failAt(p.line, "POSITION is not an input of a fragment entry");
-                }
-                builtin = "gl_Vertex";
-                break;
-            case Semantic::TexCoord0:
-                builtin = m_stage == Stage::Vertex ? "gl_MultiTexCoord0" : "gl_TexCoord[0]";
-                break;
-            case Semantic::Color:
-                builtin = "gl_Color";
-                break;
-            case Semantic::None:
-                break;
-        }
-        if (!isVector(p.type)) {
-            failAt(p.line, "the input '" + p.name + "' must be of type float2, float3 or float4");
-        }
-        static const char* const kSwizzles[] = {"", "", ".xy", ".xyz", ""};
-        return std::string(builtin) + kSwizzles[componentCount(p.type)];
-    }
-
-    // The statement that copies an entry output of the given type, held in
-    // `value`, to the built-in output of its semantic.
-    std::string outputAssignment(Semantic semantic, ValueType type, const std::string& value,
-                                 int line, EntryIo& io) const {
-        const bool vertex = m_stage == Stage::Vertex;
-        switch (semantic) {
-            case Semantic::Position:
-                if (!vertex) {
-                    failAt(line, "POSITION is not an output of a fragment entry");
-                }
-                if (type != ValueType::Float4) {
-                    failAt(line, "the POSITION output must be of type float4");
-                }
-                io.hasPosition = true;
-                return "gl_Position = " + value + ";\n";
-            case Semantic::TexCoord0:
-                if (!vertex) {
-                    failAt(line, "TEXCOORD0 is not an output of a fragment entry");
-                }
-                if (!isVector(type)) {
-                    failAt(line, "the TEXCOORD0 output must be of type float2, float3 or float4");
-                }
-                if (type == ValueType::Float2) {
-                    return "gl_TexCoord[0] = vec4(" + value + ", 0.0, 1.0);\n";
-                }
-                if (type == ValueType::Float3) {
-                    return "gl_TexCoord[0] = vec4(" + value + ", 1.0);\n";
-                }
-                return "gl_TexCoord[0] = " + value + ";\n";
-            case Semantic::Color:
-                if (type != ValueType::Float4) {
-                    failAt(line, "the COLOR output must be of type float4");
-                }
-                io.hasColor = true;
-                return (vertex ? "gl_FrontColor = " : "gl_FragColor = ") + value + ";\n";
-            case Semantic::None:
-                break;
-        }
-        failAt(line, "an output of the entry needs a semantic");
-    }
-
-    EntryIo entryInterface(const Function& f, std::vector<UniformParam>& uniforms) const {
-        EntryIo io;
-        std::vector<Semantic> inputs;
-        for (const Param& p : f.params) {
-            if (p.qualifier == Qualifier::Uniform) {
-                if (p.semantic != Semantic::None) {
-                    failAt(p.line, "the uniform parameter '" + p.name + "' cannot have a semantic");
-                }
-                uniforms.push_back(UniformParam{p.name, glslName(p.name), p.type});
-                continue;
-            }
-            if (p.semantic == Semantic::None) {
-                failAt(p.line, "the parameter '" + p.name + "' of the entry '" + f.name +
-                                   "' needs a semantic or 'uniform'");
-            }
-            if (p.qualifier == Qualifier::InOut) {
-                failAt(p.line, "inout parameters of an entry are not supported");
-            }
-            const bool isOutput = p.qualifier == Qualifier::Out;
-            std::vector<Semantic>& seen = isOutput ? io.outputs : inputs;
-            if (contains(seen, p.semantic)) {
-                failAt(p.line, std::string("the entry has two ") +
-                                   (isOutput ? "outputs" : "inputs") + " with the semantic of '" +
-                                   p.name + "'");
-            }
-            seen.push_back(p.semantic);
-            if (isOutput) {
-                const std::string temp = "cgrt_out" + std::to_string(io.arguments.size());
-                io.declarations += "    " + std::string(glslType(p.type)) + " " + temp + ";\n";
-                io.assignments += "    " + outputAssignment(p.semantic, p.type, temp, p.line, io);
-                io.arguments.push_back(temp);
-            } else {
-                io.arguments.push_back(inputExpression(p));
-            }
-        }
-        return io;
-    }
-
-    // main(): feeds the built-in inputs to the entry and its results to the
-    // built-in outputs.
-    std::string emitMain(const Function& f, std::vector<UniformParam>& uniforms) const {
-        EntryIo io = entryInterface(f, uniforms);
-        std::string call = joinCall(glslName(f.name), io.arguments);
-        std::string body;
-        if (f.returnType == ValueType::Void) {
-            if (f.returnSemantic != Semantic::None) {
-                failAt(f.line, "a void entry cannot have a semantic");
-            }
-            body = "    " + call + ";\n";
-        } else {
-            if (f.returnSemantic == Semantic::None) {
-                failAt(f.line, "the value returned by the entry '" + f.name + "' needs a semantic");
-            }
-            if (contains(io.outputs, f.returnSemantic)) {
-                failAt(f.line, "the entry returns an output it also has as a parameter");
-            }
-            body = "    " + outputAssignment(f.returnSemantic, f.returnType, call, f.line, io);
-        }
-        if (m_stage == Stage::Fragment && !io.hasColor) {
-            failAt(f.line, "the fragment entry '" + f.name + "' has no COLOR output");
-        }
-        if (m_stage == Stage::Vertex && !io.hasPosition) {
-            failAt(f.line, "the vertex entry '" + f.name + "' has no POSITION output");
-        }
-        return lineDirective(f.line) + "void main()\n{\n" + io.declarations + body +
-               io.assignments + "}\n";
-    }
+    // ---- the GLSL text ----
 
     std::string signature(const Function& f, bool isEntry) const {
         static const char* const kQualifiers[] = {"", "", "in ", "out ", "inout "};
@@ -1007,7 +796,7 @@ class Translator {
     std::string emit(std::vector<UniformParam>& uniforms) const {
         const auto found = m_globals.find(std::string(m_entry));
         if (found == m_globals.end() || !found->second.isFunction) {
-            throw ParseError{
+            throw TranslationError{
                 0, "the entry '" + std::string(m_entry) + "' is not a function of the file"};
         }
         const size_t entry = found->second.index;
@@ -1025,7 +814,7 @@ class Translator {
             }
         }
 
-        const std::string mainFunction = emitMain(f, uniforms);
+        const std::string mainFunction = entryMain(f, m_stage, uniforms);
         std::string glsl(kGlslHeader);
         // Only constants above the entry can be used by what is emitted, and
         // a later one may share a name with a uniform parameter.

@@ -1,0 +1,53 @@
+// The parsed form of a function of a program file: its signature, and its
+// body already written as GLSL. The parser produces it; the entry's wrapper
+// (entry_main.h) reads it. Also the few spelling rules of the GLSL text that
+// both follow.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vevra/cgrt/translator.h"
+
+namespace cgrt {
+
+enum class Qualifier { None, Uniform, In, Out, InOut };
+enum class Semantic { None, Position, TexCoord0, Color };
+
+struct Param {
+    Qualifier qualifier;
+    ValueType type;
+    std::string name;
+    Semantic semantic;
+    int line;
+};
+
+struct Function {
+    std::string name;
+    int line;
+    ValueType returnType;
+    Semantic returnSemantic;
+    std::vector<Param> params;
+    std::string body;             // GLSL text of the body, braces included
+    std::vector<size_t> callees;  // indices of earlier functions it calls
+};
+
+// Ends a translation; line 0 when no line of the file is concerned.
+struct TranslationError {
+    int line;
+    std::string message;
+};
+
+std::string_view glslType(ValueType type);
+
+// Every name of the file is prefixed in the GLSL text, so that it cannot
+// collide with a GLSL keyword, a built-in or a name the translator adds.
+std::string glslName(std::string_view name);
+
+// Makes the GLSL compiler count the next line as line `line` of the file.
+std::string lineDirective(int line);
+
+std::string glslCall(std::string_view function, const std::vector<std::string>& args);
+
+}  // namespace cgrt
