@@ -79,6 +79,8 @@ class Simulator {
     // The particles of the role Pos as points, under the current camera.
     void tegn();
     void skrivTeksturer();
+    // On by default; the step benchmark turns it off to time the passes alone.
+    void setDumpEnabled(bool enabled) { m_dumpEnabled = enabled; }
 
     // The passes. They expect the orthographic unit square on the projection
     // stack and the depth test off, as `step` sets them up.
@@ -153,4 +155,5 @@ class Simulator {
     DrawObject* m_targets[kAntallRoller];
 
     std::vector<float> m_posBuffer;
+    bool m_dumpEnabled = true;
 };

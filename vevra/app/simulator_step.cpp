@@ -52,7 +52,9 @@ void Simulator::step() {
     beregnKrefter();
     solve();
     integrer();
-    skrivTeksturer();
+    if (m_dumpEnabled) {
+        skrivTeksturer();
+    }
 
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glMatrixMode(GL_PROJECTION);
