@@ -165,12 +165,12 @@ TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderStepsOncePerPressAndQuits
     ASSERT_TRUE(vevra.waitForLines("Skriver teksturer")) << vevra.output();
     // Frames go on for more than a second after the step.
     const char rate[] = "Current Frames Per Second: ";
-    EXPECT_TRUE(vevra.waitForLines(rate, countLines(vevra.output(), rate) + 2));
+    EXPECT_TRUE(vevra.waitForLines(rate, countLines(vevra.output(), rate) + 2)) << vevra.output();
     pressKey(window, "Escape");
 
-    EXPECT_EQ(vevra.waitForExit(), 0);
+    EXPECT_EQ(vevra.waitForExit(), 0) << vevra.output();
     std::string out = vevra.output();
-    EXPECT_EQ(countLines(out, "Skriver teksturer"), 1) << "one step per press of P";
+    EXPECT_EQ(countLines(out, "Skriver teksturer"), 1) << "one step per press of P\n" << out;
     EXPECT_EQ(countLines(dir.read("ut-filer/F.txt"), "0("), 10) << "a dump of the 10 x 10 forces";
     EXPECT_EQ(countLines(out, "Skal lage CGStruct("), kPrograms) << out;
     EXPECT_EQ(out.find("Klarte ikke"), std::string::npos) << out;
