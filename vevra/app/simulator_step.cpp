@@ -23,6 +23,9 @@
 
 namespace {
 
+// Texture units the passes bind their inputs to.
+constexpr int kPassEnheter = 4;
+
 constexpr GLbitfield kClearAlle = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
 
 // Texels of Var.
@@ -63,6 +66,12 @@ void Simulator::step() {
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glDrawBuffer(static_cast<GLenum>(drawBuffer));
     glEnable(GL_DEPTH_TEST);
+    // Binding a pass input enables its unit's rectangle target; left enabled,
+    // it would texture the points that the frame draws next.
+    for (int i = kPassEnheter - 1; i >= 0; --i) {
+        glActiveTexture(GL_TEXTURE0 + i);
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    }
 }
 
 void Simulator::beregnKrefter() {

@@ -141,6 +141,32 @@ TEST_F(Steg, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
     forventVektorer(les(Simulator::kVel), ark.v, kAvrunding * 10, "Vel");
 }
 
+// The passes enable the rectangle target of every unit they bind; the points
+// drawn after a step would otherwise be textured, black on black.
+TEST_F(Steg, LeavesTheFixedFunctionStateAsItFoundIt) {
+    glEnable(GL_DEPTH_TEST);
+    glViewport(1, 2, 30, 40);
+    sim->step();
+    GLint enhet = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &enhet);
+    EXPECT_EQ(enhet, GL_TEXTURE0);
+    for (int i = 0; i < 4; ++i) {
+        glActiveTexture(GL_TEXTURE0 + i);
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB)) << "unit " << i;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLint fbo = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+    EXPECT_EQ(fbo, 0);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 1);
+    EXPECT_EQ(viewport[1], 2);
+    EXPECT_EQ(viewport[2], 30);
+    EXPECT_EQ(viewport[3], 40);
+}
+
 TEST_F(Steg, EachStepExchangesPositionAndVelocityTargets) {
     struct Forventet {
         Simulator::Rolle rolle;
