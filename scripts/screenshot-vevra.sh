@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's picture of vevra: builds it, runs it under a virtual X server in a
-# temporary folder that holds "ut-filer", presses P once per frame for 60 steps (STEPS) (waiting for
-# each step's dump), drags with the right button to move the sheet into view and with the
-# left button to turn it, and saves the window as docs/vevra.png. BUILD_DIR (default build)
-# names the build folder.
+# temporary folder that holds "ut-filer", presses P STEPS times (default 60), each time
+# waiting for the step's dump, drags with the right button to move the sheet into view and
+# with the left button to turn it, and saves the window as docs/vevra.png. BUILD_DIR
+# (default build) names the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
