@@ -115,7 +115,7 @@ class Simulator {
     void integrer();
     void bytt(Rolle a, Rolle b);
     // The vector pass shape shared by sumVekVek and minusVekVek.
-    void vekVekMedFaktor(CGStruct* program, DrawObject* target, DrawObject* v0, DrawObject* v1,
+    void vekVekMedFaktor(CGStruct* vekVek, DrawObject* target, DrawObject* v0, DrawObject* v1,
                          int width, int height, Indeks indA, Indeks indB);
 
     int m_width;

@@ -23,7 +23,7 @@ constexpr GLbitfield kClearBits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
 // Depth of the quad and of the line; inside the unit cube of the projection.
 constexpr float kZ = -0.5f;
 
-void flate(int width, int height) {
+void viewportOgClear(int width, int height) {
     glViewport(0, 0, width, height);
     glClear(kClearBits);
 }
@@ -47,15 +47,15 @@ void Simulator::drawQuad() {
 // Runs in the viewport that the preceding pass left: the caller's W x H.
 void Simulator::genererP(DrawObject* targetP, DrawObject* targetP1, DrawObject* matrix, int width,
                          int height) {
-    for (auto [target, program] : {std::pair{targetP, m_genP}, std::pair{targetP1, m_genP1}}) {
+    for (auto [target, gen] : {std::pair{targetP, m_genP}, std::pair{targetP1, m_genP1}}) {
         barriereHvisFeedback(target, {matrix});
         target->setTarget();
-        program->bindFragment();
-        CGparameter* par = program->m_fragmentParams;
+        gen->bindFragment();
+        CGparameter* par = gen->m_fragmentParams;
         matrix->bindTexture(GL_TEXTURE0, &par[program::kGpA]);
         settSize(par[program::kGpSize], width, height);
         drawQuad();
-        program->disableFragment();
+        gen->disableFragment();
     }
 }
 
@@ -66,7 +66,7 @@ void Simulator::kopierVek(DrawObject* target, DrawObject* source, int width, int
     CGparameter* par = m_kopier->m_fragmentParams;
     source->bindTexture(GL_TEXTURE0, &par[program::kKoV]);
     settSize(par[program::kKoSize], width, height);
-    flate(width, height);
+    viewportOgClear(width, height);
     drawQuad();
     m_kopier->disableFragment();
 }
@@ -79,27 +79,27 @@ void Simulator::filtrer(DrawObject* target, DrawObject* source, Tekstur* S, int 
     source->bindTexture(GL_TEXTURE0, &par[program::kFiV]);
     S->bindToUnit(GL_TEXTURE1, par[program::kFiS]);
     settSize(par[program::kFiSize], width, height);
-    flate(width, height);
+    viewportOgClear(width, height);
     drawQuad();
     m_filter->disableFragment();
 }
 
-void Simulator::vekVekMedFaktor(CGStruct* program, DrawObject* target, DrawObject* v0,
+void Simulator::vekVekMedFaktor(CGStruct* vekVek, DrawObject* target, DrawObject* v0,
                                 DrawObject* v1, int width, int height, Indeks indA, Indeks indB) {
     DrawObject* var = m_targets[kVar];
     barriereHvisFeedback(target, {v0, v1, var});
     target->setTarget();
-    program->bindFragment();
-    CGparameter* par = program->m_fragmentParams;
+    vekVek->bindFragment();
+    CGparameter* par = vekVek->m_fragmentParams;
     v0->bindTexture(GL_TEXTURE0, &par[program::kVvV0]);
     v1->bindTexture(GL_TEXTURE1, &par[program::kVvV1]);
     var->bindTexture(GL_TEXTURE2, &par[program::kVvVar]);
     settSize(par[program::kVvSize], width, height);
     settIndeks(par[program::kVvIndA], indA);
     settIndeks(par[program::kVvIndB], indB);
-    flate(width, height);
+    viewportOgClear(width, height);
     drawQuad();
-    program->disableFragment();
+    vekVek->disableFragment();
 }
 
 void Simulator::sumVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
@@ -122,7 +122,7 @@ void Simulator::sumVekVekA(DrawObject* target, DrawObject* v0, DrawObject* v1, i
     v1->bindTexture(GL_TEXTURE1, &par[program::kVaV1]);
     settSize(par[program::kVaSize], width, height);
     cgGLSetParameter1f(par[program::kVaFaktor], faktor);
-    flate(width, height);
+    viewportOgClear(width, height);
     drawQuad();
     m_sumVekVekA->disableFragment();
 }
@@ -138,7 +138,7 @@ void Simulator::mulIMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S
     vector->bindTexture(GL_TEXTURE2, &par[program::kImVek]);
     settSize(par[program::kImSize], width, height);
     cgGLSetParameter1f(par[program::kImFaktor], faktor);
-    flate(width, height);
+    viewportOgClear(width, height);
     drawQuad();
     m_mulIMatVekFil->disableFragment();
 }
@@ -156,7 +156,7 @@ void Simulator::mulSMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S
     settSize(par[program::kSmSize], width, height);
     settSize(par[program::kSmSizeBIG], kBlokkBredde, 3 * width * height);
     cgGLSetParameter1f(par[program::kSmFaktor], faktor);
-    flate(width, height);
+    viewportOgClear(width, height);
     drawQuad();
     m_mulSMatVekFil->disableFragment();
 }
@@ -174,7 +174,7 @@ void Simulator::dotVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, in
     v0->bindTexture(GL_TEXTURE0, &par[program::kMpV0]);
     v1->bindTexture(GL_TEXTURE1, &par[program::kMpV1]);
     settSize(par[program::kMpSize], width, height);
-    flate(width, height);
+    viewportOgClear(width, height);
     drawQuad();
     m_mulPiksel->disableFragment();
 
