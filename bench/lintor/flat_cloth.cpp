@@ -83,12 +83,15 @@ FlatCloth::FlatCloth(const Fabric& built)
     const size_t blocks = col.size();
     dFdx.assign(9 * blocks, 0.0);
     dFdv.assign(9 * blocks, 0.0);
-    A.assign(9 * blocks, 0.0);
+    for (std::vector<double>* m : {&A, &M, &hdFdv, &h2dFdx, &dFsum}) {
+        m->assign(9 * blocks, 0.0);
+    }
     filterBlocks.assign(9 * static_cast<size_t>(n), 0.0);
     for (int p = fixed; p < n; ++p) {
         filterBlocks[9 * p] = filterBlocks[9 * p + 4] = filterBlocks[9 * p + 8] = 1.0;
     }
     hv.assign(3 * n, 0.0);
+    fSum.assign(3 * n, 0.0);
     dFdxHv.assign(3 * n, 0.0);
     rhs.assign(3 * n, 0.0);
     q.assign(3 * n, 0.0);
@@ -197,50 +200,74 @@ void FlatCloth::solveJacobi() {
 
 void FlatCloth::step() {
     const double h = dt;
+    const size_t values = A.size();
+
+    // Mass matrix, from the mass at the first step.
     if (!massBuilt) {
-        mass = w;
+        for (int i = 0; i < n; ++i) {
+            double* m = &M[9 * static_cast<size_t>(diagSlot[i])];
+            m[0] = m[4] = m[8] = w;
+        }
         massBuilt = true;
     }
-    // A = M - (h dFdv + h^2 dFdx); M is mass times the identity on the
-    // diagonal blocks, absent elsewhere.
-    const double hh = h * h;
+
+    // A = M - (h dFdv + h^2 dFdx), one pass per stage as in Fabric::step.
+    for (size_t k = 0; k < values; ++k) {
+        hdFdv[k] = dFdv[k] * h;
+    }
+    for (size_t k = 0; k < values; ++k) {
+        h2dFdx[k] = dFdx[k] * (h * h);
+    }
+    for (size_t k = 0; k < values; ++k) {
+        dFsum[k] = hdFdv[k] + h2dFdx[k];
+    }
+    // M is stored on the diagonal blocks only; elsewhere A is -dFsum.
     for (int i = 0; i < n; ++i) {
         for (int slot = rowStart[i]; slot < rowStart[i + 1]; ++slot) {
             const size_t base = 9 * static_cast<size_t>(slot);
-            const bool diagonal = col[slot] == i;
-            for (int k = 0; k < 9; ++k) {
-                const double sum = dFdv[base + k] * h + dFdx[base + k] * hh;
-                if (diagonal) {
-                    const double m = (k == 0 || k == 4 || k == 8) ? mass : 0.0;
-                    A[base + k] = m - sum;
-                } else {
-                    A[base + k] = -sum;
+            if (col[slot] == i) {
+                for (int k = 0; k < 9; ++k) {
+                    A[base + k] = M[base + k] - dFsum[base + k];
+                }
+            } else {
+                for (int k = 0; k < 9; ++k) {
+                    A[base + k] = -dFsum[base + k];
                 }
             }
         }
     }
+
     for (int k = 0; k < 3 * n; ++k) {
         acc[k] = k < 3 * fixed ? 0.0 : F[k];
     }
+
+    // rhs = F + dFdx (h v).
     for (int k = 0; k < 3 * n; ++k) {
         hv[k] = v[k] * h;
     }
     for (int i = 0; i < n; ++i) {
-        double y[3] = {0.0, 0.0, 0.0};
+        for (int r = 0; r < 3; ++r) {
+            dFdxHv[3 * i + r] = 0.0;
+        }
         for (int slot = rowStart[i]; slot < rowStart[i + 1]; ++slot) {
             const double* b = &dFdx[9 * static_cast<size_t>(slot)];
             const int c = col[slot];
             for (int r = 0; r < 3; ++r) {
-                y[r] = ((b[3 * r] * hv[3 * c] + b[3 * r + 1] * hv[3 * c + 1]) +
-                        b[3 * r + 2] * hv[3 * c + 2]) +
-                       y[r];
+                dFdxHv[3 * i + r] = ((b[3 * r] * hv[3 * c] + b[3 * r + 1] * hv[3 * c + 1]) +
+                                     b[3 * r + 2] * hv[3 * c + 2]) +
+                                    dFdxHv[3 * i + r];
             }
         }
-        for (int r = 0; r < 3; ++r) {
-            rhs[3 * i + r] = (F[3 * i + r] + y[r]) * 1.0;
-        }
     }
+    for (int k = 0; k < 3 * n; ++k) {
+        fSum[k] = F[k] + dFdxHv[k];
+    }
+    for (int k = 0; k < 3 * n; ++k) {
+        rhs[k] = fSum[k] * 1.0;
+    }
+
     solveJacobi();
+
     for (int k = 0; k < 3 * n; ++k) {
         v[k] *= kVelocityRetention;
     }

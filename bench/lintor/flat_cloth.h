@@ -1,8 +1,10 @@
-// FlatCloth: the same cloth step as Fabric::beregnF and Fabric::step, with
-// the same arithmetic in the same order, on plain arrays: the block pattern
-// is fixed once in compressed rows (sorted columns per block row) and every
-// spring knows the four block slots it adds into. It is the yardstick the
-// benchmark measures the linked-list containers against.
+// FlatCloth: the same cloth step as Fabric::beregnF and Fabric::step, stage
+// for stage and with the same arithmetic in the same order, on plain arrays:
+// the block pattern is fixed once in compressed rows (sorted columns per
+// block row), every spring knows the four block slots it adds into, and each
+// matrix or vector of the step is one flat array. Only the storage differs,
+// so it is the yardstick the benchmark measures the linked-list containers,
+// their node pool and their guarded access against.
 #pragma once
 
 #include <vector>
@@ -36,13 +38,13 @@ class FlatCloth {
     int fixed;
     double w;
     bool massBuilt = false;
-    double mass = 0.0;
     std::vector<SpringSlots> springs;
-    std::vector<int> rowStart;          // n + 1 entries
-    std::vector<int> col;               // one per block
-    std::vector<int> diagSlot;          // n entries
-    std::vector<double> dFdx, dFdv, A;  // 9 doubles per block
-    std::vector<double> filterBlocks;   // 9 doubles per particle
-    std::vector<double> hv, dFdxHv, rhs, q, bF;
+    std::vector<int> rowStart;  // n + 1 entries
+    std::vector<int> col;       // one per block
+    std::vector<int> diagSlot;  // n entries
+    // 9 doubles per block of the pattern.
+    std::vector<double> dFdx, dFdv, M, hdFdv, h2dFdx, dFsum, A;
+    std::vector<double> filterBlocks;  // 9 doubles per particle
+    std::vector<double> hv, dFdxHv, fSum, rhs, q, bF;
     std::vector<Mat3> diagInverse;
 };

@@ -18,7 +18,7 @@ namespace {
 constexpr int kDefaultSteps = 100;
 // The mesh merge is quadratic in the corner count; larger sheets take long
 // to build.
-constexpr int kMaxGrid = 200;
+constexpr int kMaxGrid = 100;
 
 void usage(FILE* out) {
     std::fprintf(out,

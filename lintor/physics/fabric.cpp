@@ -26,10 +26,6 @@ constexpr double kParticleMass = 1.0;
 
 }  // namespace
 
-Fabric::~Fabric() {
-    delete[] diagInverse;
-}
-
 void Fabric::generer(int gridN) {
     // 1.
     w = kParticleMass;

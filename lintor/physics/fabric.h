@@ -38,10 +38,9 @@ class Fabric {
     SMatrise hdFdv, h2dFdx, dFsum;
     Array rhs, hv, dFdxHv, fSum;
     // Solver work storage, sized by the first solve and reused after it.
-    Array jacobiQ;                // the new iterate of a sweep
-    Array jacobiBF;               // the filtered right-hand side
-    Mat3* diagInverse = nullptr;  // inverted diagonal blocks of A
-    int diagInverseCount = 0;
+    Array jacobiQ;                  // the new iterate of a sweep
+    Array jacobiBF;                 // the filtered right-hand side
+    std::vector<Mat3> diagInverse;  // inverted diagonal blocks of A
     // The block pattern of dFdx and dFdv, one sorted list of columns per
     // block row (row i: patternCol[patternStart[i] .. patternStart[i + 1] - 1]),
     // made from the springs by the first force evaluation.
@@ -50,7 +49,6 @@ class Fabric {
     int patternEdgeCount = -1;
 
     Fabric() = default;
-    ~Fabric();
     Fabric(const Fabric&) = delete;
     Fabric& operator=(const Fabric&) = delete;
 

@@ -21,11 +21,11 @@ void Fabric::applyFilter(Array& y, const Array& x) {
 }
 
 void Fabric::solveJacobi(Array& X, SMatrise& A, const Array& B, int n) {
-    if (diagInverse == nullptr) {
-        jacobiQ.init(3 * n);
-        jacobiBF.init(3 * n);
-        diagInverse = new Mat3[n];
-        diagInverseCount = n;
+    // Sized by the first call; n stays the same from then on.
+    if (static_cast<int>(diagInverse.size()) != n) {
+        jacobiQ.resize(3 * n);
+        jacobiBF.resize(3 * n);
+        diagInverse.assign(n, Mat3());
     }
     Array& q = jacobiQ;
     Array& bF = jacobiBF;
