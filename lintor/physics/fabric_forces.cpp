@@ -46,15 +46,20 @@ Vek3 particle(Array& a, int p) {
 
 }  // namespace
 
+// Row p holds p itself (when p has a spring) and every particle joined to p.
+// A spring naming a particle outside the sheet is left to the guarded
+// accesses of the spring loop, which stop the program.
 void Fabric::makeBlockPattern() {
     const int n = mesh.vertexCount;
     std::vector<std::vector<int>> columns(n);
-    for (int p = 0; p < n; ++p) {
-        columns[p].push_back(p);
-    }
     for (int e = 0; e < mesh.edgeCount; ++e) {
-        columns[mesh.edges[e]->a].push_back(mesh.edges[e]->b);
-        columns[mesh.edges[e]->b].push_back(mesh.edges[e]->a);
+        const int a = mesh.edges[e]->a;
+        const int b = mesh.edges[e]->b;
+        if (a < 0 || a >= n || b < 0 || b >= n) {
+            continue;
+        }
+        columns[a].insert(columns[a].end(), {a, b});
+        columns[b].insert(columns[b].end(), {b, a});
     }
     patternStart.assign(1, 0);
     patternCol.clear();

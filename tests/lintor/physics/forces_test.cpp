@@ -1,5 +1,6 @@
 // Forces and Jacobians: gravity, the damped spring, the blocks it touches.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "sheet.h"
 
@@ -164,6 +165,21 @@ TEST(ForcesTest, ConstantsAreReadByKindAtEveryEvaluation) {
     f->beregnF();
     EXPECT_EQ(blockCount(f->dFdx), 5 + 2 * 5);
     EXPECT_NE(findBlock(f->dFdx, 2, 1), nullptr);
+}
+
+TEST(ForcesTest, BlocksExistOnlyForSprungParticlesAndBadSpringsAreFatal) {
+    GlobalsGuard guard;
+    auto f = bareFabric(3);
+    place(*f, 1, 1.0, 0.0, 0.0);
+    addSpring(*f, STRETCH, 0, 1, 1.0);
+    f->beregnF();
+    EXPECT_EQ(blockCount(f->dFdx), 4);
+    EXPECT_EQ(f->dFdx.rows[2], nullptr);
+    EXPECT_EQ(f->F(8), 9.81);
+
+    addSpring(*f, BEND, 2, 3, 1.0);
+    EXPECT_EXIT((dup2(STDERR_FILENO, STDOUT_FILENO), f->beregnF()), testing::ExitedWithCode(1),
+                "Feil i Array::operator\\(\\)\n");
 }
 
 }  // namespace
