@@ -7,6 +7,7 @@
 #include <GL/freeglut.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "vevra/app/shell.h"
 #include "vevra/gpu/texture_names.h"
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
     // Progress and diagnostic lines appear as they are printed, also when
     // standard output is a pipe or a file.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    // A step is some four hundred small passes, each ending in a flush or a
+    // framebuffer switch. Mesa's software renderer spends about 250 us on each
+    // with its worker threads and about 3 us without, so a step takes 35 ms
+    // instead of 0.6 s. Drivers other than llvmpipe ignore the variable, and
+    // a value the user has set is kept.
+    setenv("LP_NUM_THREADS", "0", 0);
     glutInit(&argc, argv);
     glutInitWindowSize(kWindowWidth, kWindowHeight);
     glutInitWindowPosition(0, 0);
