@@ -127,7 +127,7 @@ std::unique_ptr<TgaBilde> lesTga(const char* fileName) {
     const int idLength = in.byte();
     in.skip(1);  // colour-map type
     const int imageType = in.byte();
-    in.skip(9);  // colour-map specification, x and y origin
+    in.skip(9);  // colour-map fields, x and y origin
     const int width = in.word();
     const int height = in.word();
     const int depth = in.byte();

@@ -23,5 +23,5 @@ std::vector<float> lesTilbake(const DrawObject* target, int width, int height);
 void lastOpp(const DrawObject* target, const std::vector<float>& data);
 void lastOpp(Tekstur* tekstur, const std::vector<float>& data);
 
-// Uniformly distributed floats in [lo, hi), reproducibly from the seed.
+// Uniformly distributed floats in [lo, hi), reproducibly from a fixed seed.
 std::vector<float> tilfeldige(int antall, float lo, float hi, unsigned seed);
