@@ -5,21 +5,35 @@
 // computations.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "flat_cloth.h"
 
 namespace {
 
 constexpr int kCheckedSteps = 20;
+constexpr int kRepetitions = 10;
 
 std::unique_ptr<FlatCloth> flat;
 
 bool sameBits(const Array& a, const std::vector<double>& b) {
     return a.size == static_cast<int>(b.size()) &&
            std::memcmp(a.data, b.data(), b.size() * sizeof(double)) == 0;
+}
+
+// On a shared machine other work only ever adds time, so besides the mean
+// and median of the repetitions the fastest one is reported.
+void repeated(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMicrosecond)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) {
+            return *std::min_element(v.begin(), v.end());
+        });
 }
 
 void containerStep(benchmark::State& state) {
@@ -29,7 +43,7 @@ void containerStep(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(fabric.x.data);
 }
-BENCHMARK(containerStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(containerStep)->Apply(repeated);
 
 void flatStep(benchmark::State& state) {
     for (auto _ : state) {
@@ -38,7 +52,7 @@ void flatStep(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(flat->x.data());
 }
-BENCHMARK(flatStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(flatStep)->Apply(repeated);
 
 }  // namespace
 
