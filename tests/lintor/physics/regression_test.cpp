@@ -71,8 +71,9 @@ TEST(RegressionTest, TheDefaultSheetFollowsItsKnownPath) {
 // The pattern g++ 12's SLP vectoriser gets wrong at -O2: two float results
 // of double products widened into neighbouring doubles. The library's build
 // setting reaches this file through the Vek3 header; without it the stores
-// keep the unrounded products.
-__attribute__((noinline)) void widenScaled(const Vek3& d, double q, double* out) {
+// keep the unrounded products. noipa keeps the call from being folded into
+// constants at compile time.
+__attribute__((noipa)) void widenScaled(const Vek3& d, double q, double* out) {
     const Vek3 s = d.scaled(q);
     out[0] = s.x;
     out[1] = s.y;
