@@ -17,5 +17,6 @@ int lastMouseX = 0;
 int lastMouseY = 0;
 
 GLuint clothTexture = 0;
+unsigned char* clothPixels = nullptr;
 GLuint logoTexture = 0;
 float lightPosition[4] = {5.0f, 5.0f, 0.0f, 1.0f};

@@ -1,5 +1,5 @@
 // The process-wide state of the program around the cloth: run and capture flags, the saved
-// start shape, the camera and the mouse drag, the texture names and the light. GLUT callbacks
+// start shape, the camera and the mouse drag, the textures and the light. GLUT callbacks
 // take no user data, so the callbacks and the drawing share these globals.
 #pragma once
 
@@ -22,5 +22,6 @@ extern int lastMouseX;  // window coordinates as GLUT reports them, y growing do
 extern int lastMouseY;
 
 extern GLuint clothTexture;
+extern unsigned char* clothPixels;  // the cloth image as uploaded, kept for the whole run
 extern GLuint logoTexture;
 extern float lightPosition[4];  // a point light in world coordinates

@@ -1,5 +1,5 @@
-// Texture creation. The cloth pixels are kept after the upload (the block lives as long as the
-// program), the logo pixels are released once the mipmaps are built.
+// Texture creation. The cloth pixels are kept after the upload in clothPixels (the block lives
+// as long as the program), the logo pixels are released once the mipmaps are built.
 #include "lintor/app/textures.h"
 
 #include <cstdio>
@@ -56,4 +56,5 @@ void lagTekstur() {
                  GL_UNSIGNED_BYTE, image.data);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    clothPixels = image.data;
 }

@@ -11,9 +11,9 @@ extern const char* const CLOTH_IMAGE;
 // null or the file cannot be read.
 void lagTgaTekstur(GLuint names[], const char* fileName, int index);
 
-// Makes clothTexture from the cloth image. An image that is missing, or that OpenGL cannot
-// take unchanged (not 3-component, or rows that do not fit the unpack alignment), leaves the
-// texture empty so the cloth is drawn without an image.
+// Makes clothTexture from the cloth image, whose pixels stay in clothPixels. An image that is
+// missing, or that OpenGL cannot take unchanged (not 3-component, or rows that do not fit the
+// unpack alignment), leaves the texture empty so the cloth is drawn without an image.
 void lagTekstur();
 
 // True when an RGB image of this shape can be uploaded unchanged: 3 components, positive sizes
