@@ -70,7 +70,7 @@ export own_allocator='^lintor_physics_allocation_test$'
 # Tests whose leak reports are open findings in test code and in lintor's
 # start-up; they run checked for memory errors, without leak checking, until
 # the fixes land.
-export leaky='^(vevra_cg_struct_test|vevra_gpu_layer_test|vevra_simulator_(construction|passes|step)_test|lintor_window_test)$'
+export leaky='^(vevra_cg_struct_test|vevra_gpu_layer_test|vevra_simulator_(construction|passes|step)_test|lintor_window_test|lintor_hostile_test)$'
 export jobs
 
 # Each run writes its log and exit status beside it. Both share one virtual X server.

@@ -1,0 +1,135 @@
+// lintor's own state driven in-process on a hidden window, for the cases a user reaches only by
+// persistence or by the window system: the tuning keys pressed until the sheet's numbers are
+// no longer finite, and a window resized to nothing. The program must keep drawing and taking
+// keys through both, and R must bring back a sheet whose next steps are exactly those of a
+// fresh start.
+#include <gtest/gtest.h>
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <vector>
+
+#include "lintor/app/app_state.h"
+#include "lintor/app/shell.h"
+#include "lintor/app/tuning_keys.h"
+#include "lintor/physics/constants.h"
+#include "lintor/physics/fabric.h"
+
+namespace {
+
+constexpr int PRESSES = 300;  // 1.1^300: the stretch springs become 2.6e12 times stiffer
+constexpr int FRAMES = 10;    // steps compared before and after the breakdown
+constexpr int MAX_BREAK_FRAMES = 50;
+
+bool allFinite(const Array& a) {
+    for (int i = 0; i < a.size; ++i) {
+        if (!std::isfinite(a(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<double> values(const Array& a) {
+    std::vector<double> copy(size_t(a.size));
+    for (int i = 0; i < a.size; ++i) {
+        copy[size_t(i)] = a(i);
+    }
+    return copy;
+}
+
+void frames(int count) {
+    for (int i = 0; i < count; ++i) {
+        display();
+    }
+}
+
+void press(unsigned char key, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+        keyboard(key, 0, 0);
+    }
+}
+
+class LintorState : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static bool opened = false;
+        if (!opened) {
+            int argc = 1;
+            char name[] = "lintor_state_test";
+            char* argv[] = {name, nullptr};
+            glutInit(&argc, argv);
+            glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+            glutInitWindowSize(WINDOW_SIZE, WINDOW_SIZE);
+            glutCreateWindow("lintor_state_test");
+            glutHideWindow();
+            init();
+            reshape(WINDOW_SIZE, WINDOW_SIZE);
+            opened = true;
+        }
+    }
+    void SetUp() override {
+        running = false;
+        press('r');
+    }
+};
+
+TEST_F(LintorState, KeysThatBreakTheSheetLeaveItDrawingAndResetBringsItBack) {
+    const double startKs = STRETCH_KS;
+    press('p');
+    frames(FRAMES);
+    const std::vector<double> freshX = values(fabric.x);
+    const std::vector<double> freshV = values(fabric.v);
+
+    press('r');
+    press('a', PRESSES);
+    press('p');
+    int frame = 0;
+    while (frame < MAX_BREAK_FRAMES && allFinite(fabric.x)) {
+        display();
+        ++frame;
+    }
+    ASSERT_FALSE(allFinite(fabric.x)) << "still finite after " << frame << " frames";
+    // Broken numbers go on being drawn, with the overlay, and keys still act.
+    frames(FRAMES);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    press('p');
+    EXPECT_FALSE(running);
+
+    STRETCH_KS = startKs;
+    press('r');
+    ASSERT_TRUE(allFinite(fabric.x));
+    for (int i = 0; i < fabric.x.size; ++i) {
+        ASSERT_EQ(fabric.x(i), savedPositions[i]) << "coordinate " << i;
+        ASSERT_EQ(fabric.v(i), 0.0) << "coordinate " << i;
+    }
+    press('p');
+    frames(FRAMES);
+    // Nothing of the breakdown is left in the solver's state: the steps repeat bit for bit.
+    EXPECT_EQ(values(fabric.x), freshX);
+    EXPECT_EQ(values(fabric.v), freshV);
+}
+
+TEST_F(LintorState, AWindowResizedToNothingKeepsAFiniteProjection) {
+    const struct { int width, height; } sizes[] = {{0, 0}, {640, 0}, {0, 480}};
+    for (const auto& size : sizes) {
+        reshape(size.width, size.height);
+        press('p');
+        frames(2);
+        press('p');
+        GLfloat projection[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        for (float m : projection) {
+            EXPECT_TRUE(std::isfinite(m)) << size.width << " x " << size.height;
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << size.width << " x " << size.height;
+    }
+    reshape(WINDOW_SIZE, WINDOW_SIZE);
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_FLOAT_EQ(projection[0], projection[5]);  // a square window again
+    EXPECT_TRUE(allFinite(fabric.x));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// vevra started as a user starts it, with broken program files, a misspelt parameter and no
+// dump folder. A program file that cannot be built stops the program with its report and a
+// failure status; everything else is reported and the program goes on until Escape, which ends
+// it with status 0 (in the sanitizer build: with no memory error and no leak).
+//
+// The program files are found in the working folder first and then in the shipped folder, so
+// a broken file in the working folder alone is never used. To break a shipped file, the
+// program runs in a mount namespace of its own in which a scratch copy of the shipped folder
+// stands in its place; the real folder is untouched.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* TITLE = "Simple Floating Point Texture";
+constexpr double START_SECONDS = 60;  // 21 programs to compile, slower under the sanitizers
+constexpr double END_SECONDS = 30;
+constexpr const char* DUMPS[] = {"F.txt",  "DFDX.txt",    "DFDV.txt", "A.txt",       "b.txt",
+                                 "b1.txt", "P.txt",       "P1.txt",   "Var.txt",     "QS.txt",
+                                 "DV.txt", "PosFoer.txt", "Pos.txt",  "VelFoer.txt", "Vel.txt"};
+
+void pause(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// A copy of the shipped program files, changed by `edit`, seen by vevra in their place.
+class ShaderOverlay {
+  public:
+    explicit ShaderOverlay(void (*edit)(const std::string& folder)) {
+        fs::copy(VEVRA_SHADERS, overlay_.path(), fs::copy_options::recursive);
+        edit(overlay_.path());
+    }
+    RunOptions options() const { return {overlay_.path(), VEVRA_SHADERS}; }
+
+  private:
+    ScratchFolder overlay_;
+};
+
+bool identifierChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Replaces every whole-word occurrence of `word` in the file.
+void replaceWord(const std::string& path, const std::string& word, const std::string& by) {
+    std::string text = readFile(path);
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) {
+        const size_t end = at + word.size();
+        if ((at > 0 && identifierChar(text[at - 1])) ||
+            (end < text.size() && identifierChar(text[end]))) {
+            at = end;
+            continue;
+        }
+        text.replace(at, word.size(), by);
+        at += by.size();
+    }
+    writeFile(path, text);
+}
+
+bool canOverlay() {
+    return geteuid() == 0;
+}
+
+struct BrokenFileCase {
+    const char* name;
+    void (*edit)(const std::string& folder);
+    const char* report;  // the message of the report
+    const char* file;    // the file the report names
+};
+
+const BrokenFileCase BROKEN_FILES[] = {
+    {"Missing", [](const std::string& f) { fs::remove(f + "/beregnF.cg"); },
+     "\n\nKlarte ikke \xe5 laste fragmentprogrammet\n", "beregnF.cg"},
+    {"Empty", [](const std::string& f) { writeFile(f + "/library.cg", ""); },
+     "\n\nKlarte ikke \xe5 laste vertexprogrammet\n", "library.cg"},
+    {"Broken", [](const std::string& f) { replaceWord(f + "/genererA.cg", "return", "return @"); },
+     "\n\nKlarte ikke \xe5 laste fragmentprogrammet\n", "genererA.cg"},
+    {"Binary",
+     [](const std::string& f) {
+         writeFile(f + "/itererP0.cg", std::string("\x7f"
+                                                   "ELF\0\0\xff",
+                                                   7));
+     },
+     "\n\nKlarte ikke \xe5 laste fragmentprogrammet\n", "itererP0.cg"},
+};
+
+class VevraProgramFiles : public testing::TestWithParam<BrokenFileCase> {};
+
+TEST_P(VevraProgramFiles, StopTheProgramWithTheReport) {
+    if (!canOverlay()) {
+        GTEST_SKIP() << "replacing the shipped program files needs root";
+    }
+    const BrokenFileCase& c = GetParam();
+    ShaderOverlay shaders(c.edit);
+    ScratchFolder folder;
+    ProgramRun vevra(VEVRA_PROGRAM, folder.path(), shaders.options());
+
+    const int status = vevra.exitStatus(START_SECONDS);
+    const std::string out = vevra.standardOutput();
+    EXPECT_GT(status, 0) << out;
+    EXPECT_NE(status, 126) << "no mount namespace could be made";
+    EXPECT_NE(out.find(c.report), std::string::npos) << out;
+    EXPECT_NE(out.find(c.file, out.find(c.report)), std::string::npos) << out;
+    EXPECT_FALSE(hasSanitizerReport(vevra.standardError())) << vevra.standardError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VevraProgramFiles, testing::ValuesIn(BROKEN_FILES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A parameter the program file lacks, and no dump folder: each is reported, one line per
+// dump file, and stepping goes on.
+TEST(VevraRunsOn, WithAMisspeltParameterAndNoDumpFolder) {
+    if (!canOverlay()) {
+        GTEST_SKIP() << "replacing the shipped program files needs root";
+    }
+    ShaderOverlay shaders(
+        [](const std::string& f) { replaceWord(f + "/itererV0.cg", "dt", "dtt"); });
+    ScratchFolder folder;
+    ProgramRun vevra(VEVRA_PROGRAM, folder.path(), shaders.options());
+    ASSERT_TRUE(vevra.findWindow(TITLE, START_SECONDS)) << vevra.standardOutput();
+    vevra.key("p", 3, 200);
+    pause(1.0);
+    ASSERT_TRUE(vevra.alive()) << vevra.standardOutput();
+    vevra.key("Escape");
+    EXPECT_EQ(vevra.exitStatus(END_SECONDS), 0) << vevra.standardError();
+
+    const std::string out = vevra.standardOutput();
+    EXPECT_NE(out.find("Klarte ikke \xe5 bind parameteren <dt>\n"), std::string::npos) << out;
+    const size_t firstDump = out.find("Skriver teksturer\n");
+    ASSERT_NE(firstDump, std::string::npos) << out;
+    for (const char* dump : DUMPS) {
+        const std::string line = std::string("Klarte ikke \xe5 \xe5pne ut-filer/") + dump + "\n";
+        EXPECT_NE(out.find(line, firstDump), std::string::npos) << line;
+    }
+    EXPECT_FALSE(hasSanitizerReport(vevra.standardError())) << vevra.standardError();
+}
+
+}  // namespace
