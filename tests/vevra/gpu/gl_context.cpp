@@ -26,6 +26,8 @@ void makeGLContextCurrent() {
         Window window = XCreateWindow(display, root, 0, 0, 64, 64, 0, visual->depth, InputOutput,
                                       visual->visual, CWColormap, &windowAttributes);
         GLXContext context = glXCreateContext(display, visual, nullptr, True);
+        // The window and the context keep what they need of the visual.
+        XFree(visual);
         if (!context || !glXMakeCurrent(display, window, context)) {
             return false;
         }
