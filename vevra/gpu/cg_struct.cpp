@@ -111,6 +111,11 @@ CGStruct::CGStruct(const char* vertexFile, const char* fragmentFile,
     lookUpParameters(m_fragmentProgram, fragmentParamNames, m_numFragmentParams, m_fragmentParams);
 }
 
+CGStruct::~CGStruct() {
+    delete[] m_vertexParams;
+    delete[] m_fragmentParams;
+}
+
 void CGStruct::bind() {
     bindVertex();
     bindFragment();

@@ -7,7 +7,9 @@
 // addresses them by position, index i holding the name that stood at index i
 // of the list given to the constructor (null when the program has no such
 // parameter). Fields are public because the passes index the handle arrays
-// directly. A CGStruct lives until the process ends and releases nothing.
+// directly. The programs keep every CGStruct until the process ends; one that
+// is destroyed sooner releases its handle arrays, while its context and
+// programs stay with the runtime, which holds them for the whole run.
 #pragma once
 
 #include "vevra/cgrt/cg_runtime.h"
@@ -20,6 +22,10 @@ class CGStruct {
     CGStruct(const char* vertexFile, const char* fragmentFile, const char* const* vertexParamNames,
              int numVertexParams, const char* const* fragmentParamNames, int numFragmentParams,
              const char* vertexEntry, const char* fragmentEntry);
+    ~CGStruct();
+    // The handle arrays belong to one pair.
+    CGStruct(const CGStruct&) = delete;
+    CGStruct& operator=(const CGStruct&) = delete;
 
     void bind();
     void bindVertex();

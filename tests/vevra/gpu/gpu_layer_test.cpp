@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,10 @@ class GpuLayerTest : public ::testing::Test {
     }
 
     // A fragment program of pass.cg with the parameters "tex" and "size".
-    CGStruct* samplingProgram(const char* entry) {
+    std::unique_ptr<CGStruct> samplingProgram(const char* entry) {
         const char* names[] = {"tex", "size"};
-        return new CGStruct(nullptr, kPassFile.c_str(), nullptr, 0, names, 2, nullptr, entry);
+        return std::make_unique<CGStruct>(nullptr, kPassFile.c_str(), nullptr, 0, names, 2, nullptr,
+                                          entry);
     }
 
     // One pass: source bound as "tex" on unit 0, drawn over the whole target.
@@ -128,8 +130,8 @@ TEST_F(GpuLayerTest, TexelsKeepTheirChannelsThroughAPassAndBack) {
     DrawObject inputTarget(&input, fbo, GL_COLOR_ATTACHMENT0_EXT);
     DrawObject copyTarget(&copied, fbo, GL_COLOR_ATTACHMENT1_EXT);
     DrawObject weighTarget(&weighed, fbo, GL_COLOR_ATTACHMENT2_EXT);
-    CGStruct* copy = samplingProgram("copy");
-    CGStruct* weigh = samplingProgram("weigh");
+    std::unique_ptr<CGStruct> copy = samplingProgram("copy");
+    std::unique_ptr<CGStruct> weigh = samplingProgram("weigh");
 
     runPass(*copy, inputTarget, copyTarget);
     runPass(*weigh, inputTarget, weighTarget);
@@ -171,7 +173,7 @@ TEST_F(GpuLayerTest, TargetsSharingAFramebufferAreWrittenAndReadSeparately) {
     EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT),
               static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
 
-    CGStruct* copy = samplingProgram("copy");
+    std::unique_ptr<CGStruct> copy = samplingProgram("copy");
     runPass(*copy, input, targets[1]);
 
     EXPECT_EQ(read(targets[0]), zero);
