@@ -13,13 +13,14 @@
 #include "vevra/gpu/texture_names.h"
 
 Simulator* lagSimulator(int width, int height) {
-    static bool navn = [] {
+    // Never destroyed, so every simulator made stays reachable until the process ends.
+    static std::vector<Simulator*>* alle = [] {
         makeGLContextCurrent();
         initTextureNames();
-        return true;
+        return new std::vector<Simulator*>;
     }();
-    (void)navn;
-    return new Simulator(width, height);
+    alle->push_back(new Simulator(width, height));
+    return alle->back();
 }
 
 void forberedPasser() {

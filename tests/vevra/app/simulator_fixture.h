@@ -13,7 +13,8 @@ class DrawObject;
 class Tekstur;
 
 // A new simulator for a W x H grid, with the context made current and the
-// texture-name pool filled on first use.
+// texture-name pool filled on first use. Like the program's, it lives until
+// the process ends.
 Simulator* lagSimulator(int width, int height);
 
 // The projection and state that the passes expect, as a step sets them.
