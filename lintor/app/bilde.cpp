@@ -11,6 +11,13 @@
 
 namespace {
 
+// A header may claim up to 65535 x 65535 pixels in a file of a few bytes, and the whole block
+// would be allocated and then decoded from nothing. Images this program uses come nowhere near
+// these limits: the cloth image becomes one texture, and OpenGL implementations take no texture
+// wider or taller than 16384 texels, while 256 MiB already holds a 9000 x 9000 RGB image.
+constexpr JDIMENSION MAX_SIDE = 16384;                 // pixels
+constexpr size_t MAX_PIXEL_BYTES = size_t(256) << 20;  // bytes
+
 struct JumpingErrorManager {
     jpeg_error_mgr standard;  // first, so libjpeg's pointer to it is a pointer to the whole
     std::jmp_buf resume;
@@ -47,12 +54,24 @@ Bilde lesJpeg(const char* fileName) {
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+    jpeg_calc_output_dimensions(&info);
+    const size_t rowLength = size_t(info.output_width) * size_t(info.output_components);
+    if (info.output_width > MAX_SIDE || info.output_height > MAX_SIDE ||
+        rowLength * info.output_height > MAX_PIXEL_BYTES) {
+        std::fprintf(stderr, "%s is too large: %u x %u pixels\n", fileName, info.output_width,
+                     info.output_height);
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        return Bilde{};
+    }
     jpeg_start_decompress(&info);
 
-    const size_t rowLength = size_t(info.output_width) * size_t(info.output_components);
     JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                JDIMENSION(rowLength), 1);
-    pixels = static_cast<unsigned char*>(std::malloc(rowLength * info.output_height));
+    // The stdio source never suspends, so each call below delivers a row: where the data ends
+    // early, libjpeg warns and decodes the rest as mid-grey. The block is zeroed all the same,
+    // so no row can ever hold what the allocator left there.
+    pixels = static_cast<unsigned char*>(std::calloc(info.output_height, rowLength));
     if (pixels == nullptr) {
         jpeg_destroy_decompress(&info);
         std::fclose(file);

@@ -11,8 +11,11 @@ struct Bilde {
 };
 
 // Reads a JPEG file with libjpeg's default output parameters. A file that cannot be opened
-// prints "can't open <name>" on standard error; a corrupt file prints libjpeg's own message.
-// Either way the result is the empty Bilde (null data, zero sizes).
+// prints "can't open <name>" on standard error; a corrupt file prints libjpeg's own message; a
+// header claiming more than 16384 pixels on a side or more than 256 MiB of pixels prints
+// "<name> is too large: <width> x <height> pixels" before anything is allocated. Each way the
+// result is the empty Bilde (null data, zero sizes). A file that ends early decodes with
+// libjpeg's warning, the part past the end mid-grey.
 Bilde lesJpeg(const char* fileName);
 
 // Writes a 3-component RGB image as a baseline JPEG of the given quality (0..100); row 0 of

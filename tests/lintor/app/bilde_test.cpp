@@ -1,6 +1,7 @@
 // JPEG files through libjpeg: what skrivJpeg writes, lesJpeg reads back with its size, row
-// order and colours (up to the loss of quality 100); missing and damaged files give the empty
-// Bilde with a message on standard error.
+// order and colours (up to the loss of quality 100); missing, damaged and absurdly large files
+// give the empty Bilde with a message on standard error, and a file that ends early still gives
+// every row.
 #include "lintor/app/bilde.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,43 @@ namespace {
 
 bool isEmpty(const Bilde& image) {
     return image.data == nullptr && image.width == 0 && image.height == 0;
+}
+
+std::vector<unsigned char> readBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The bytes of a baseline JPEG of one colour, as skrivJpeg writes it.
+std::vector<unsigned char> plainJpeg(const ScratchFolder& folder, int width, int height,
+                                     const unsigned char (&colour)[3]) {
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = colour[i % 3];
+    }
+    const std::string file = (folder.path() / "plain.jpeg").string();
+    skrivJpeg(file.c_str(), 90, Bilde{pixels.data(), width, height, 3});
+    return readBytes(file);
+}
+
+// Offset of the first byte after the marker FF <code>, or 0 when the file has none.
+size_t afterMarker(const std::vector<unsigned char>& bytes, unsigned char code) {
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == code) {
+            return i + 2;
+        }
+    }
+    return 0;
+}
+
+// Rewrites the frame header (SOF0: length, precision, height, width) to claim another size.
+void claimSize(std::vector<unsigned char>& bytes, unsigned width, unsigned height) {
+    const size_t frame = afterMarker(bytes, 0xC0);
+    ASSERT_NE(frame, 0u);
+    bytes[frame + 3] = static_cast<unsigned char>(height >> 8);
+    bytes[frame + 4] = static_cast<unsigned char>(height);
+    bytes[frame + 5] = static_cast<unsigned char>(width >> 8);
+    bytes[frame + 6] = static_cast<unsigned char>(width);
 }
 
 TEST(JpegTest, RoundTripKeepsSizeRowOrderAndColours) {
@@ -67,8 +105,7 @@ TEST(JpegTest, DamagedFilesGiveTheEmptyImage) {
     std::vector<unsigned char> pixels(8 * 8 * 3, 128);
     const std::string whole = (folder.path() / "whole.jpeg").string();
     skrivJpeg(whole.c_str(), 90, Bilde{pixels.data(), 8, 8, 3});
-    std::ifstream in(whole, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<unsigned char> bytes = readBytes(whole);
     bytes.resize(100);
 
     for (const std::string& file :
@@ -78,6 +115,73 @@ TEST(JpegTest, DamagedFilesGiveTheEmptyImage) {
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(isEmpty(image)) << file;
         EXPECT_FALSE(message.empty()) << file;
+    }
+}
+
+// A header may claim up to 65500 pixels on a side (libjpeg refuses more itself) in a file of a
+// few hundred bytes: past 16384 on a side or 256 MiB of pixels the file is refused before its
+// block is allocated.
+TEST(JpegTest, HeaderClaimingAnAbsurdSizeIsRefused) {
+    ScratchFolder folder;
+    const std::vector<unsigned char> tiny = plainJpeg(folder, 8, 8, {90, 160, 220});
+    const struct {
+        unsigned width, height;
+    } claims[] = {{65500, 65500}, {16385, 8}, {8, 16385}, {10000, 10000}};
+    for (const auto& claim : claims) {
+        std::vector<unsigned char> bytes = tiny;
+        claimSize(bytes, claim.width, claim.height);
+        const std::string file = folder.write("claim.jpeg", bytes);
+        testing::internal::CaptureStderr();
+        const Bilde image = lesJpeg(file.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  file + " is too large: " + std::to_string(claim.width) + " x " +
+                      std::to_string(claim.height) + " pixels\n");
+        EXPECT_TRUE(isEmpty(image)) << claim.width << " x " << claim.height;
+    }
+}
+
+// A file whose data stops early, whether cut short or claiming more pixels than it holds, still
+// gives every row: libjpeg warns and decodes the part past the end as mid-grey, which neither
+// a row left as the allocator gave it nor one left zeroed would show.
+TEST(JpegTest, FileEndingEarlyGivesEveryRowGreyPastTheEnd) {
+    ScratchFolder folder;
+    const unsigned char colour[3] = {200, 120, 40};
+    constexpr unsigned char MID_GREY = 128;
+    std::vector<unsigned char> cut = plainJpeg(folder, 64, 64, colour);
+    const size_t scan = afterMarker(cut, 0xDA);
+    ASSERT_NE(scan, 0u);
+    cut.resize(scan + (cut.size() - scan) / 3);
+    std::vector<unsigned char> widened = plainJpeg(folder, 8, 8, colour);
+    claimSize(widened, 16384, 8);
+
+    const struct {
+        const char* name;
+        const std::vector<unsigned char>& bytes;
+        int width, height;
+        const char* warning;
+    } cases[] = {
+        {"cut.jpeg", cut, 64, 64, "Premature end of JPEG file\n"},
+        {"widened.jpeg", widened, 16384, 8, "Corrupt JPEG data: premature end of data segment\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.write(c.name, c.bytes);
+        testing::internal::CaptureStderr();
+        Bilde image = lesJpeg(file.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+        ASSERT_NE(image.data, nullptr);
+        ASSERT_EQ(image.width, c.width);
+        ASSERT_EQ(image.height, c.height);
+        ASSERT_EQ(image.components, 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(image.data[i], colour[i], 4) << "first pixel, byte " << i;
+        }
+        // The right half of the last row lies past the end of the data in both files.
+        const size_t rowLength = size_t(c.width) * 3;
+        const unsigned char* lastRow = image.data + (size_t(c.height) - 1) * rowLength;
+        for (size_t i = rowLength / 2; i < rowLength; ++i) {
+            ASSERT_EQ(lastRow[i], MID_GREY) << "last row, byte " << i;
+        }
+        std::free(image.data);
     }
 }
 
