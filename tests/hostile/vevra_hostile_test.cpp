@@ -84,6 +84,12 @@ const BrokenFileCase BROKEN_FILES[] = {
      "\n\nKlarte ikke \xe5 laste vertexprogrammet\n", "library.cg"},
     {"Broken", [](const std::string& f) { replaceWord(f + "/genererA.cg", "return", "return @"); },
      "\n\nKlarte ikke \xe5 laste fragmentprogrammet\n", "genererA.cg"},
+    {"Folder",
+     [](const std::string& f) {
+         fs::remove(f + "/drawResult.cg");
+         fs::create_directory(f + "/drawResult.cg");
+     },
+     "\n\nKlarte ikke \xe5 laste vertexprogrammet\n", "drawResult.cg"},
     {"Binary",
      [](const std::string& f) {
          writeFile(f + "/itererP0.cg", std::string("\x7f"
