@@ -67,25 +67,18 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Tests that cannot run under the sanitizers: they replace malloc and
 # operator new themselves, which the sanitizer runtime owns.
 export own_allocator='^lintor_physics_allocation_test$'
-# Tests whose leak reports are open findings in test code and in lintor's
-# start-up; they run checked for memory errors, without leak checking, until
-# the fixes land.
-export leaky='^(vevra_cg_struct_test|vevra_gpu_layer_test|vevra_simulator_(construction|passes|step)_test|lintor_window_test|lintor_hostile_test)$'
 export jobs
 
 # Each run writes its log and exit status beside it. Both share one virtual X server.
 run_suites() {
   ctest --test-dir build --output-on-failure -j"$jobs" </dev/null >build/ctest.log 2>&1
   echo $? >build/ctest.status
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E "$own_allocator|$leaky" \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E "$own_allocator" \
     </dev/null >build-sanitize/ctest.log 2>&1
   echo $? >build-sanitize/ctest.status
-  ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 ctest --test-dir build-sanitize \
-    --output-on-failure -j"$jobs" -R "$leaky" </dev/null >build-sanitize/ctest-leaky.log 2>&1
-  echo $? >build-sanitize/ctest-leaky.status
 }
 
-runs=(build/ctest build-sanitize/ctest build-sanitize/ctest-leaky)
+runs=(build/ctest build-sanitize/ctest)
 for run in "${runs[@]}"; do
   rm -f "$run.log" "$run.status"
 done
@@ -103,19 +96,11 @@ for run in "${runs[@]}"; do
 done
 
 stage "fuzzers, ${fuzz_seconds} s each"
-# Targets with a known finding that is not fixed yet, left out until it is:
-# jpeg_fuzzer: lesJpeg allocates and decodes whatever size a header claims
-# (a 150-byte file asks for 2 GB).
-open_fuzz_findings="jpeg_fuzzer"
 if [ -f build-fuzz/fuzz/fuzzers.txt ]; then
   pids=()
   names=()
   while read -r fuzzer; do
     name=$(basename "$fuzzer")
-    if [[ " $open_fuzz_findings " == *" $name "* ]]; then
-      echo "$name: skipped, open finding"
-      continue
-    fi
     corpus=build-fuzz/fuzz/corpus-$name
     mkdir -p "$corpus"
     # A copy of the committed seeds: what the fuzzer adds stays in the build folder.

@@ -72,6 +72,9 @@ const ImageCase IMAGE_CASES[] = {
     {"Truncated", [] { return shipped("teksturer/img062.jpg").substr(0, 4000); },
      [] { return shipped(LOGO).substr(0, 400); }, "Premature end of JPEG file"},
     {"Corrupt", [] { return shipped(LOGO); }, overrunningRleTga, "Not a JPEG file"},
+    // 150 bytes whose header claims 65296 x 32977 pixels: refused before anything is allocated.
+    {"Oversized", [] { return readFile(std::string(JPEG_SEEDS) + "/oversized_header.jpg"); },
+     [] { return std::string(18, '\xff'); }, "is too large: 65296 x 32977 pixels"},
 };
 
 class LintorImageFiles : public testing::TestWithParam<ImageCase> {};
