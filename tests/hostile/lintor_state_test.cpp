@@ -21,6 +21,9 @@ namespace {
 constexpr int PRESSES = 300;  // 1.1^300: the stretch springs become 2.6e12 times stiffer
 constexpr int FRAMES = 10;    // steps compared before and after the breakdown
 constexpr int MAX_BREAK_FRAMES = 50;
+// The window is placed beyond the screen's edge and unmapped at once: the screen is shared with
+// tests that take screenshots and click menus, and a window of ours must never cover theirs.
+constexpr int OFF_SCREEN = 5000;
 
 bool allFinite(const Array& a) {
     for (int i = 0; i < a.size; ++i) {
@@ -61,9 +64,12 @@ class LintorState : public testing::Test {
             char* argv[] = {name, nullptr};
             glutInit(&argc, argv);
             glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+            glutInitWindowPosition(OFF_SCREEN, OFF_SCREEN);
             glutInitWindowSize(WINDOW_SIZE, WINDOW_SIZE);
             glutCreateWindow("lintor_state_test");
+            glutDisplayFunc([] {});
             glutHideWindow();
+            glutMainLoopEvent();
             init();
             reshape(WINDOW_SIZE, WINDOW_SIZE);
             opened = true;

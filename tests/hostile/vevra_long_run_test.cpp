@@ -38,6 +38,9 @@ constexpr int DUMP_EVERY = 10;
 // Heap growth tolerated between the warm-up and the last step, in bytes: a leak of one block
 // per step would exceed it.
 constexpr long HEAP_SLACK = 64 * 1024;
+// The window is placed beyond the screen's edge and unmapped at once: the screen is shared with
+// tests that take screenshots, and a window of ours must never cover theirs.
+constexpr int OFF_SCREEN = 5000;
 
 long heapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -75,9 +78,12 @@ TEST(VevraLongRun, ThousandStepsStayFiniteAndTheHeapStaysFlat) {
     char* argv[] = {name, nullptr};
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowPosition(OFF_SCREEN, OFF_SCREEN);
     glutInitWindowSize(64, 64);
     glutCreateWindow("vevra_long_run_test");
+    glutDisplayFunc([] {});
     glutHideWindow();
+    glutMainLoopEvent();
     glewInit();
     initTextureNames();
     testing::internal::CaptureStdout();
