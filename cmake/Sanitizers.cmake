@@ -4,6 +4,9 @@
 # UndefinedBehaviorSanitizer. Leak checking comes with AddressSanitizer on
 # Linux and runs when a process exits normally. Undefined behaviour stops the
 # process instead of printing and going on, so a report fails its test.
+# float-cast-overflow is named on its own because GCC's "undefined" leaves it
+# out: a NaN or an out-of-range value converted to an integer, which a sheet
+# that has blown up to non-finite numbers would otherwise do silently.
 #
 # FUZZ=ON (clang only) adds libFuzzer's coverage instrumentation to
 # everything, on top of the two sanitizers, and builds the fuzz targets of
@@ -11,7 +14,7 @@
 option(SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
-set(CLOTH_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
+set(CLOTH_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
                           -fno-omit-frame-pointer)
 
 if(FUZZ)

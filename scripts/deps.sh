@@ -15,8 +15,8 @@ packages=(
   libjpeg62-turbo-dev
   # virtual X server and driving windows in tests and headless runs
   xvfb xauth xdotool x11-apps imagemagick
-  # sanitizers and fuzzers
-  clang libclang-rt-14-dev
+  # sanitizers and fuzzers; Xlib headers for the tests that drive windows
+  clang libclang-rt-14-dev libx11-dev
 )
 
 missing=()
