@@ -18,9 +18,10 @@ failed=()
 passed_tests=0
 failed_tests=0
 
+stage_start=$SECONDS
 stage() {
   echo
-  echo "=== $* ==="
+  echo "=== $* (at $((SECONDS - stage_start)) s) ==="
 }
 
 # Adds the counts of ctest's closing line ("N tests failed out of M") to the totals.
@@ -129,6 +130,7 @@ else
 fi
 
 echo
+echo "=== done in $((SECONDS - stage_start)) s ==="
 if [ ${#failed[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${failed[@]}"
 fi
