@@ -45,7 +45,7 @@ fi
 
 stage "sanitizer build"
 if ! { cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DWERROR=ON -DSANITIZE=ON \
-  >/dev/null && cmake --build build-sanitize -j"$jobs"; }; then
+  >/dev/null && cmake --build build-sanitize -j"$jobs" --target cloth_tests; }; then
   failed+=("sanitizer build")
 fi
 
