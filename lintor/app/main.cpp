@@ -1,5 +1,7 @@
 // Entry of the CPU cloth program: window, callbacks, menu and texture, then GLUT's loop. The
 // command line belongs to GLUT; the program has no options of its own.
+#include <fcntl.h>
+
 #include <GL/freeglut.h>
 
 #include "lintor/app/mouse_camera.h"
@@ -7,7 +9,23 @@
 #include "lintor/app/textures.h"
 #include "lintor/app/tuning_keys.h"
 
+namespace {
+
+// A process started without one of its standard streams hands that descriptor to the first file
+// or connection it opens, here the X connection: printed lines would then be written into it
+// and a diagnostic waiting for a character would read from it. Each missing one gets /dev/null.
+void reserveStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1) {
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    reserveStandardStreams();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowPosition(0, 0);

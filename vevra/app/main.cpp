@@ -6,6 +6,8 @@
 
 #include <GL/freeglut.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,9 +21,21 @@ constexpr int kWindowHeight = 600;
 constexpr int kGridWidth = 10;
 constexpr int kGridHeight = 10;
 
+// A process started without one of its standard streams hands that descriptor to the first file
+// or connection it opens, here the X connection: printed lines would then be written into it
+// and a diagnostic waiting for a character would read from it. Each missing one gets /dev/null.
+void reserveStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1) {
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    reserveStandardStreams();
     // Progress and diagnostic lines appear as they are printed, also when
     // standard output is a pipe or a file.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
