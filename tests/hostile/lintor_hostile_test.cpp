@@ -161,4 +161,30 @@ TEST(LintorStandardInput, ADiagnosticWaitingForACharacterGoesOnWhenItIsClosed) {
     EXPECT_NE(readFile(folder / "out.txt").find("Det ble en 0\n"), std::string::npos);
 }
 
+// Started without its standard streams (all three, or output and errors only), the program
+// must keep its X connection off descriptors 0 to 2: a diagnostic that waits for a character would
+// read from the connection, and a progress line would be written into it.
+TEST(LintorStandardStreams, ClosedAtStartStayOffTheConnection) {
+    for (const auto streams : {RunOptions::ALL_CLOSED, RunOptions::OUTPUT_CLOSED}) {
+        SCOPED_TRACE(streams == RunOptions::ALL_CLOSED ? "all closed" : "output closed");
+        ScratchFolder folder;
+        RunOptions options;
+        options.streams = streams;
+        ProgramRun lintor(LINTOR_PROGRAM, folder.path(), options);
+        ASSERT_TRUE(lintor.findWindow(TITLE, START_SECONDS));
+        for (int fd = 0; fd <= 2; ++fd) {
+            const std::string target = lintor.descriptorTarget(fd);
+            EXPECT_EQ(target.find("socket:"), std::string::npos)
+                << "descriptor " << fd << " is " << target;
+        }
+        lintor.key("c");
+        for (int i = 0; i < 100 && !fs::exists(folder / "frame_1.jpeg"); ++i) {
+            pause(0.1);
+        }
+        EXPECT_TRUE(fs::exists(folder / "frame_1.jpeg")) << "no frames captured";
+        lintor.requestClose();
+        EXPECT_EQ(lintor.exitStatus(END_SECONDS), 0);
+    }
+}
+
 }  // namespace

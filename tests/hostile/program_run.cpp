@@ -60,14 +60,23 @@ std::string commandOutput(const std::string& command) {
             _exit(NO_OVERLAY);
         }
     }
-    const int out = open((folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open((folder + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || chdir(folder.c_str()) != 0) {
+    if (chdir(folder.c_str()) != 0) {
         _exit(NO_EXEC);
     }
     close(0);
-    dup2(out, 1);
-    dup2(err, 2);
+    if (options.streams == RunOptions::INPUT_CLOSED) {
+        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+            _exit(NO_EXEC);
+        }
+    } else {
+        close(1);
+        close(2);
+        if (options.streams == RunOptions::OUTPUT_CLOSED && open("/dev/null", O_RDONLY) != 0) {
+            _exit(NO_EXEC);
+        }
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(NO_EXEC);
 }

@@ -27,6 +27,10 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 
 struct RunOptions {
+    // Which standard streams the program starts without. Those left open are /dev/null for
+    // input and out.txt and err.txt in the folder for output and errors.
+    enum Streams { INPUT_CLOSED, OUTPUT_CLOSED, ALL_CLOSED };
+    Streams streams = INPUT_CLOSED;
     // When set, the program sees this folder in place of `hiddenFolder`: it runs in a mount
     // namespace of its own with the one bound over the other, so a shipped data folder can be
     // replaced for this process alone. Needs root.
@@ -36,8 +40,8 @@ struct RunOptions {
 
 class ProgramRun {
   public:
-    // Starts `program` in `folder` with standard input closed; standard output and standard
-    // error go to out.txt and err.txt in that folder.
+    // Starts `program` in `folder`, by default with standard input closed and standard output
+    // and standard error going to out.txt and err.txt in that folder.
     ProgramRun(const std::string& program, const std::string& folder, const RunOptions& options);
     // Kills the program if it still runs.
     ~ProgramRun();

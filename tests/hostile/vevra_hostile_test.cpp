@@ -40,7 +40,12 @@ class ShaderOverlay {
         fs::copy(VEVRA_SHADERS, overlay_.path(), fs::copy_options::recursive);
         edit(overlay_.path());
     }
-    RunOptions options() const { return {overlay_.path(), VEVRA_SHADERS}; }
+    RunOptions options() const {
+        RunOptions options;
+        options.overlayFolder = overlay_.path();
+        options.hiddenFolder = VEVRA_SHADERS;
+        return options;
+    }
 
   private:
     ScratchFolder overlay_;
@@ -148,6 +153,35 @@ TEST(VevraRunsOn, WithAMisspeltParameterAndNoDumpFolder) {
         EXPECT_NE(out.find(line, firstDump), std::string::npos) << line;
     }
     EXPECT_FALSE(hasSanitizerReport(vevra.standardError())) << vevra.standardError();
+}
+
+// Started without its standard streams (all three, or output and errors only), the program
+// must keep its X connection off descriptors 0 to 2: a diagnostic that waits for a character would
+// read from the connection, and its progress lines would be written into it, after which it neither
+// steps nor ends on Escape.
+TEST(VevraStandardStreams, ClosedAtStartStayOffTheConnection) {
+    for (const auto streams : {RunOptions::ALL_CLOSED, RunOptions::OUTPUT_CLOSED}) {
+        SCOPED_TRACE(streams == RunOptions::ALL_CLOSED ? "all closed" : "output closed");
+        ScratchFolder folder;
+        fs::create_directory(folder / "ut-filer");
+        RunOptions options;
+        options.streams = streams;
+        ProgramRun vevra(VEVRA_PROGRAM, folder.path(), options);
+        ASSERT_TRUE(vevra.findWindow(TITLE, START_SECONDS));
+        for (int fd = 0; fd <= 2; ++fd) {
+            const std::string target = vevra.descriptorTarget(fd);
+            EXPECT_EQ(target.find("socket:"), std::string::npos)
+                << "descriptor " << fd << " is " << target;
+        }
+        pause(1.0);
+        vevra.key("p");
+        for (int i = 0; i < 100 && !fs::exists(folder / "ut-filer/Vel.txt"); ++i) {
+            pause(0.1);
+        }
+        EXPECT_TRUE(fs::exists(folder / "ut-filer/Vel.txt")) << "no step was dumped";
+        vevra.key("Escape");
+        EXPECT_EQ(vevra.exitStatus(END_SECONDS), 0);
+    }
 }
 
 }  // namespace
