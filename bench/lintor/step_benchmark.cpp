@@ -1,14 +1,19 @@
-// One cloth step (force evaluation, then the implicit step) of the default
-// sheet, with the linked-list containers and with the flat-array version of
-// the same arithmetic. Before timing, both are stepped side by side from the
-// same start and must agree bit for bit, so the comparison is between equal
-// computations.
+// One cloth step (force evaluation, then the implicit step) of an N x N sheet
+// (--grid N, default the program's 20), with the linked-list containers and
+// with the flat-array version of the same arithmetic. Before timing, both are
+// stepped side by side from the same start and must agree bit for bit, so the
+// comparison is between equal computations.
+//
+// One sheet per process: the cloth's settings (fixedCount, massDirty) are
+// process-wide, so a second sheet could not be built after the first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "flat_cloth.h"
@@ -17,6 +22,9 @@ namespace {
 
 constexpr int kCheckedSteps = 20;
 constexpr int kRepetitions = 10;
+// Largest sheet side the benchmark builds (a 200 x 200 sheet needs about
+// 0.5 GB of matrix nodes).
+constexpr int kMaxGrid = 200;
 
 std::unique_ptr<FlatCloth> flat;
 
@@ -54,10 +62,35 @@ void flatStep(benchmark::State& state) {
 }
 BENCHMARK(flatStep)->Apply(repeated);
 
+// Takes --grid N out of the arguments (the rest go to the benchmark library);
+// returns the program's sheet side when it is absent.
+int takeGrid(int& argc, char** argv) {
+    int grid = GRID_N;
+    int kept = 1;
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], "--grid") != 0) {
+            argv[kept++] = argv[k];
+            continue;
+        }
+        char* end = nullptr;
+        const long value = k + 1 < argc ? std::strtol(argv[k + 1], &end, 10) : 0;
+        if (end == nullptr || end == argv[k + 1] || *end != '\0' || value < 2 || value > kMaxGrid) {
+            std::fprintf(stderr, "lintor-step-benchmark: --grid needs a side from 2 to %d\n",
+                         kMaxGrid);
+            std::exit(2);
+        }
+        grid = static_cast<int>(value);
+        ++k;
+    }
+    argc = kept;
+    return grid;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    fabric.init();
+    const int grid = takeGrid(argc, argv);
+    fabric.init(grid);
     flat = std::make_unique<FlatCloth>(fabric);
     for (int k = 0; k < kCheckedSteps; ++k) {
         fabric.beregnF();
@@ -69,6 +102,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the flat step differs from the container step\n");
         return 1;
     }
+    benchmark::AddCustomContext("grid", std::to_string(grid));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

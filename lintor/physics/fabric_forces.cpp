@@ -39,9 +39,41 @@ SpringConstants constantsFor(int kind) {
     }
 }
 
-Vek3 particle(Array& a, int p) {
+[[gnu::always_inline]] inline Vek3 particle(const Array& a, int p) {
     return Vek3(static_cast<float>(a(3 * p)), static_cast<float>(a(3 * p + 1)),
                 static_cast<float>(a(3 * p + 2)));
+}
+
+// Blocks (i, j0) and (i, j1), j0 <= j1, of J, found in one walk of row i
+// from its head. A block the row lacks, and an index outside J, go through
+// J's own access, which inserts a zero block or stops the program.
+void findBlocks(SMatrise& J, int i, int j0, int j1, Mat3*& block0, Mat3*& block1) {
+    SNode* node = static_cast<unsigned>(i) < static_cast<unsigned>(J.nRows) ? J.rows[i] : nullptr;
+    while (node != nullptr && node->col < j0) {
+        node = node->next;
+    }
+    if (node == nullptr || node->col != j0) {
+        block0 = &J(i, j0);
+        block1 = &J(i, j1);
+        return;
+    }
+    block0 = &node->block;
+    while (node != nullptr && node->col < j1) {
+        node = node->next;
+    }
+    block1 = node != nullptr && node->col == j1 ? &node->block : &J(i, j1);
+}
+
+// The four blocks (a, a), (a, b), (b, a), (b, b) of J in that order, two
+// row walks.
+void springBlocks(SMatrise& J, int a, int b, Mat3* blocks[4]) {
+    if (a <= b) {
+        findBlocks(J, a, a, b, blocks[0], blocks[1]);
+        findBlocks(J, b, a, b, blocks[2], blocks[3]);
+    } else {
+        findBlocks(J, a, b, a, blocks[1], blocks[0]);
+        findBlocks(J, b, b, a, blocks[3], blocks[2]);
+    }
 }
 
 }  // namespace
@@ -148,26 +180,29 @@ void Fabric::beregnF() {
 
         // 3.8
         const double g = q - dd * (q * q * q);
-        const int ends[2] = {a, b};
+        Mat3* xBlocks[4];
+        Mat3* vBlocks[4];
+        springBlocks(dFdx, a, b, xBlocks);
+        springBlocks(dFdv, a, b, vBlocks);
         const Vek3 dirs[2] = {u, nab};
-        for (int ii = 0; ii < 2; ++ii) {
-            for (int jj = 0; jj < 2; ++jj) {
-                const double sigma = ii == jj ? 1.0 : -1.0;
-                const Mat3 O = outer(dirs[ii], dirs[jj]);
-                const double G = static_cast<float>(sigma * g);
-                // Kx and Kv are added element by element straight into the
-                // stored blocks.
-                Mat3& Bx = dFdx(ends[ii], ends[jj]);
-                for (int row = 0; row < 3; ++row) {
-                    for (int col = 0; col < 3; ++col) {
-                        Bx(row, col) += row == col ? -ks * (G * ext + O(row, col)) - G * s * kd
-                                                   : -ks * O(row, col);
-                    }
+        for (int pair = 0; pair < 4; ++pair) {
+            const int ii = pair / 2;
+            const int jj = pair % 2;
+            const double sigma = ii == jj ? 1.0 : -1.0;
+            const Mat3 O = outer(dirs[ii], dirs[jj]);
+            const double G = static_cast<float>(sigma * g);
+            // Kx and Kv are added element by element straight into the
+            // stored blocks.
+            Mat3& Bx = *xBlocks[pair];
+            for (int row = 0; row < 3; ++row) {
+                for (int col = 0; col < 3; ++col) {
+                    Bx(row, col) +=
+                        row == col ? -ks * (G * ext + O(row, col)) - G * s * kd : -ks * O(row, col);
                 }
-                Mat3& Bv = dFdv(ends[ii], ends[jj]);
-                for (int k = 0; k < 9; ++k) {
-                    Bv.m[k] += -kd * O.m[k];
-                }
+            }
+            Mat3& Bv = *vBlocks[pair];
+            for (int k = 0; k < 9; ++k) {
+                Bv.m[k] += -kd * O.m[k];
             }
         }
     }

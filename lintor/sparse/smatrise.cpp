@@ -161,16 +161,21 @@ void scaleSMat(SMatrise& C, const SMatrise& A, double s) {
     for (int i = 0; i < A.nRows; ++i) {
         RowBuilder out(&C.rows[i]);
         for (const SNode* a = A.rows[i]; a != nullptr; a = a->next) {
-            const Mat3 scaled = a->block.scaled(s);
-            out.append(newNode(a->row, a->col, &scaled, nullptr));
+            SNode* node = takeNode(a->row, a->col);
+            for (int k = 0; k < 9; ++k) {
+                node->block.m[k] = a->block.m[k] * s;
+            }
+            out.append(node);
         }
     }
 }
 
 namespace {
 
-// Merges row i of A and B by column into C; combine(a, b) forms the block of
-// a column present in both, onlyB(b) the block of a column only in B.
+// Merges row i of A and B by column into C, each block written straight
+// into its new node: combine(a, b) of a column present in both, copy(a) of a
+// column only in A, onlyB(b) of a column only in B, each a function of one
+// element.
 template <typename Combine, typename OnlyB>
 void mergeSMat(SMatrise& C, const SMatrise& A, const SMatrise& B, Combine combine, OnlyB onlyB) {
     C.clear();
@@ -178,27 +183,32 @@ void mergeSMat(SMatrise& C, const SMatrise& A, const SMatrise& B, Combine combin
         RowBuilder out(&C.rows[i]);
         const SNode* a = A.rows[i];
         const SNode* b = B.rows[i];
-        while (a != nullptr && b != nullptr) {
-            if (a->col == b->col) {
-                const Mat3 both = combine(a->block, b->block);
-                out.append(newNode(a->row, a->col, &both, nullptr));
-                a = a->next;
-                b = b->next;
-            } else if (a->col < b->col) {
-                out.append(newNode(a->row, a->col, &a->block, nullptr));
-                a = a->next;
+        while (a != nullptr || b != nullptr) {
+            const bool fromA = b == nullptr || (a != nullptr && a->col <= b->col);
+            const bool fromB = a == nullptr || (b != nullptr && b->col <= a->col);
+            const SNode* at = fromA ? a : b;
+            SNode* node = takeNode(at->row, at->col);
+            double* out9 = node->block.m;
+            if (fromA && fromB) {
+                for (int k = 0; k < 9; ++k) {
+                    out9[k] = combine(a->block.m[k], b->block.m[k]);
+                }
+            } else if (fromA) {
+                for (int k = 0; k < 9; ++k) {
+                    out9[k] = a->block.m[k];
+                }
             } else {
-                const Mat3 only = onlyB(b->block);
-                out.append(newNode(b->row, b->col, &only, nullptr));
+                for (int k = 0; k < 9; ++k) {
+                    out9[k] = onlyB(b->block.m[k]);
+                }
+            }
+            out.append(node);
+            if (fromA) {
+                a = a->next;
+            }
+            if (fromB) {
                 b = b->next;
             }
-        }
-        for (; a != nullptr; a = a->next) {
-            out.append(newNode(a->row, a->col, &a->block, nullptr));
-        }
-        for (; b != nullptr; b = b->next) {
-            const Mat3 only = onlyB(b->block);
-            out.append(newNode(b->row, b->col, &only, nullptr));
         }
     }
 }
@@ -207,24 +217,10 @@ void mergeSMat(SMatrise& C, const SMatrise& A, const SMatrise& B, Combine combin
 
 void addSMat(SMatrise& C, const SMatrise& A, const SMatrise& B) {
     mergeSMat(
-        C, A, B,
-        [](const Mat3& a, const Mat3& b) {
-            Mat3 sum = a;
-            sum += b;
-            return sum;
-        },
-        [](const Mat3& b) { return b; });
+        C, A, B, [](double a, double b) { return a + b; }, [](double b) { return b; });
 }
 
 void subSMat(SMatrise& C, const SMatrise& A, const SMatrise& B) {
     mergeSMat(
-        C, A, B,
-        [](const Mat3& a, const Mat3& b) {
-            Mat3 difference;
-            for (int k = 0; k < 9; ++k) {
-                difference.m[k] = a.m[k] - b.m[k];
-            }
-            return difference;
-        },
-        [](const Mat3& b) { return -b; });
+        C, A, B, [](double a, double b) { return a - b; }, [](double b) { return -b; });
 }

@@ -12,11 +12,13 @@
 #include "lintor/physics/mat3.h"
 #include "lintor/sparse/array.h"
 
+// The link and the column come first: walks that only follow a row read the
+// node's first cache line.
 struct SNode {
-    Mat3 block;
     SNode* next;
     int row;
     int col;
+    Mat3 block;
 };
 
 // The process-wide pool of free nodes, a stack of nodePool[0 .. poolTop - 1].
@@ -28,6 +30,9 @@ extern int poolTop;
 // A node with the given fields and a copy of *block (zero when block is null),
 // popped from the pool or, when the pool is empty, allocated.
 inline SNode* newNode(int row, int col, const Mat3* block, SNode* next);
+// A node with the given position and no successor whose block the caller
+// writes in full, popped from the pool or, when the pool is empty, allocated.
+inline SNode* takeNode(int row, int col);
 // Pushes the node onto the pool (growing it when full); contents unchanged.
 void freeNode(SNode* node);
 // Doubles the pool's slot array, keeping every entry.
@@ -81,12 +86,18 @@ class SMatrise {
 // Takes a node from a block of fresh nodes; the pool is empty.
 SNode* allocateNode();
 
-inline SNode* newNode(int row, int col, const Mat3* block, SNode* next) {
+inline SNode* takeNode(int row, int col) {
     SNode* node = __builtin_expect(poolTop > 0, 1) ? nodePool[--poolTop] : allocateNode();
-    node->block = block != nullptr ? *block : Mat3();
-    node->next = next;
+    node->next = nullptr;
     node->row = row;
     node->col = col;
+    return node;
+}
+
+inline SNode* newNode(int row, int col, const Mat3* block, SNode* next) {
+    SNode* node = takeNode(row, col);
+    node->block = block != nullptr ? *block : Mat3();
+    node->next = next;
     return node;
 }
 
