@@ -16,9 +16,9 @@
 namespace {
 
 constexpr int kDefaultSteps = 100;
-// The mesh merge is quadratic in the corner count; larger sheets take long
-// to build.
-constexpr int kMaxGrid = 100;
+// Memory grows with the sheet, about 11 kB per particle (mostly matrix
+// nodes): a 400 x 400 sheet needs 1.8 GB.
+constexpr int kMaxGrid = 400;
 
 void usage(FILE* out) {
     std::fprintf(out,

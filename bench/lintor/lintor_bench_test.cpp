@@ -42,7 +42,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 TEST(LintorBenchTest, BadArgumentsAreRefusedWithStatusTwo) {
     for (const char* arguments : {"--steps", "--steps -1", "--steps 12x", "--steps 99999999999",
-                                  "--grid 1", "--grid 101", "--grid", "--bogus", "10"}) {
+                                  "--grid 1", "--grid 401", "--grid", "--bogus", "10"}) {
         SCOPED_TRACE(arguments);
         const ToolRun r = run(arguments);
         EXPECT_EQ(r.status, 2);

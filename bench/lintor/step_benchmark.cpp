@@ -22,9 +22,8 @@ namespace {
 
 constexpr int kCheckedSteps = 20;
 constexpr int kRepetitions = 10;
-// Largest sheet side the benchmark builds (a 200 x 200 sheet needs about
-// 0.5 GB of matrix nodes).
-constexpr int kMaxGrid = 200;
+// Largest sheet side, as lintor-bench's: a 400 x 400 sheet needs 1.8 GB.
+constexpr int kMaxGrid = 400;
 
 std::unique_ptr<FlatCloth> flat;
 

@@ -63,10 +63,7 @@ void Fabric::generer(int gridN) {
     mesh.buildFromTriangles(soup.data(), static_cast<int>(soup.size() / 3));
     std::printf("Er kommet til 1\n");
 
-    std::vector<int> index(P.size());
-    for (size_t k = 0; k < P.size(); ++k) {
-        index[k] = mesh.findVertex(P[k]);
-    }
+    const std::vector<int> index = mesh.findVertices(P);
     auto addSpring = [&](int i0, int j0, int i1, int j1) {
         const Vek3& p = at(i0, j0);
         const Vek3& q = at(i1, j1);

@@ -9,6 +9,8 @@
 // springs to the same list. The mesh owns every record its arrays point to.
 #pragma once
 
+#include <vector>
+
 #include "lintor/physics/vek3.h"
 
 enum SpringKind { STRETCH = 0, BEND = 1, SHEAR = 2 };
@@ -68,6 +70,8 @@ class TriMesh {
     static bool sameVertex(const Vek3& p, const Vek3& q);
     // The smallest index of a vertex at p's position, or -1.
     int findVertex(const Vek3& p) const;
+    // findVertex of every point, looked up in one index of the vertices.
+    std::vector<int> findVertices(const std::vector<Vek3>& points) const;
 
     // Builds the mesh from count triangles whose three heap corners are
     // corners[3t], corners[3t + 1], corners[3t + 2], taking ownership of the
@@ -76,4 +80,8 @@ class TriMesh {
 
   private:
     static constexpr int kInitialCapacity = 1000;
+
+    void addSoup(Vek3* const* corners, int count);
+    void mergeVertices();
+    void mergeEdges();
 };
