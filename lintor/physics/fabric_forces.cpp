@@ -44,35 +44,45 @@ SpringConstants constantsFor(int kind) {
                 static_cast<float>(a(3 * p + 2)));
 }
 
-// Blocks (i, j0) and (i, j1), j0 <= j1, of J, found in one walk of row i
-// from its head. A block the row lacks, and an index outside J, go through
-// J's own access, which inserts a zero block or stops the program.
-void findBlocks(SMatrise& J, int i, int j0, int j1, Mat3*& block0, Mat3*& block1) {
-    SNode* node = static_cast<unsigned>(i) < static_cast<unsigned>(J.nRows) ? J.rows[i] : nullptr;
-    while (node != nullptr && node->col < j0) {
-        node = node->next;
-    }
-    if (node == nullptr || node->col != j0) {
-        block0 = &J(i, j0);
-        block1 = &J(i, j1);
-        return;
-    }
-    block0 = &node->block;
-    while (node != nullptr && node->col < j1) {
-        node = node->next;
-    }
-    block1 = node != nullptr && node->col == j1 ? &node->block : &J(i, j1);
+SNode* rowHead(const SMatrise& J, int i) {
+    return static_cast<unsigned>(i) < static_cast<unsigned>(J.nRows) ? J.rows[i] : nullptr;
 }
 
-// The four blocks (a, a), (a, b), (b, a), (b, b) of J in that order, two
-// row walks.
-void springBlocks(SMatrise& J, int a, int b, Mat3* blocks[4]) {
-    if (a <= b) {
-        findBlocks(J, a, a, b, blocks[0], blocks[1]);
-        findBlocks(J, b, a, b, blocks[2], blocks[3]);
-    } else {
-        findBlocks(J, a, b, a, blocks[1], blocks[0]);
-        findBlocks(J, b, b, a, blocks[3], blocks[2]);
+// Blocks (i, cols[0]) and (i, cols[1]), cols ascending, of X and of V, found
+// in one walk of row i of both from their heads. The two rows have one
+// pattern (both are laid out from it), so the walks stay in step, and
+// following the two chains in one loop overlaps their loads. A block not met
+// this way (a row off the pattern, a block outside it, an index outside the
+// matrix) goes through the matrix's own access, which inserts a zero block or
+// stops the program.
+void findBlocks(SMatrise& X, SMatrise& V, int i, const int cols[2], Mat3* xBlock[2],
+                Mat3* vBlock[2]) {
+    SNode* x = rowHead(X, i);
+    SNode* v = rowHead(V, i);
+    for (int k = 0; k < 2; ++k) {
+        const int j = cols[k];
+        while (x != nullptr && v != nullptr && x->col < j) {
+            x = x->next;
+            v = v->next;
+        }
+        xBlock[k] = x != nullptr && x->col == j ? &x->block : &X(i, j);
+        vBlock[k] = v != nullptr && v->col == j ? &v->block : &V(i, j);
+    }
+}
+
+// The blocks (a, a), (a, b), (b, a), (b, b) of X and of V, in that order.
+void springBlocks(SMatrise& X, SMatrise& V, int a, int b, Mat3* xBlocks[4], Mat3* vBlocks[4]) {
+    const int cols[2] = {std::min(a, b), std::max(a, b)};
+    // Slots of columns a and b among the two found per row.
+    const int first = a <= b ? 0 : 1;
+    for (int end = 0; end < 2; ++end) {
+        Mat3* x[2];
+        Mat3* v[2];
+        findBlocks(X, V, end == 0 ? a : b, cols, x, v);
+        xBlocks[2 * end] = x[first];
+        xBlocks[2 * end + 1] = x[1 - first];
+        vBlocks[2 * end] = v[first];
+        vBlocks[2 * end + 1] = v[1 - first];
     }
 }
 
@@ -114,7 +124,15 @@ void Fabric::layOutBlocks(SMatrise& J) {
     const int rowsInPattern = static_cast<int>(patternStart.size()) - 1;
     for (int i = 0; i < rowsInPattern; ++i) {
         for (int k = patternStart[i + 1] - 1; k >= patternStart[i]; --k) {
-            J(i, patternCol[k]);
+            // Linked in at the head directly while that keeps the row sorted
+            // (J starts empty); anything else goes through J's own access.
+            const int j = patternCol[k];
+            SNode* head = i < J.nRows ? J.rows[i] : nullptr;
+            if (i < J.nRows && j < J.nCols && (head == nullptr || head->col > j)) {
+                J.rows[i] = newNode(i, j, nullptr, head);
+            } else {
+                J(i, j);
+            }
         }
     }
 }
@@ -182,8 +200,7 @@ void Fabric::beregnF() {
         const double g = q - dd * (q * q * q);
         Mat3* xBlocks[4];
         Mat3* vBlocks[4];
-        springBlocks(dFdx, a, b, xBlocks);
-        springBlocks(dFdv, a, b, vBlocks);
+        springBlocks(dFdx, dFdv, a, b, xBlocks, vBlocks);
         const Vek3 dirs[2] = {u, nab};
         for (int pair = 0; pair < 4; ++pair) {
             const int ii = pair / 2;
