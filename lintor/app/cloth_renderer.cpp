@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double SHEET_SIZE = 5.5;  // metres covered by the texture along x and y
+constexpr double SHEET_SIZE = kSheetSize;  // metres covered by the texture along x and y
 const GLfloat LIGHT_AMBIENT[4] = {0.7f, 0.7f, 0.7f, 1.0f};
 const GLfloat LIGHT_DIFFUSE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const GLfloat LIGHT_START_POSITION[4] = {4.0f, 4.0f, 6.0f, 1.0f};

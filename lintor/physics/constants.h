@@ -6,6 +6,9 @@
 
 // Particles per side of the sheet.
 constexpr int GRID_N = 20;
+// Side of the square sheet along x and y, metres: the grid spans 0 .. kSheetSize,
+// and the renderer stretches the cloth texture over the same square.
+constexpr float kSheetSize = 5.5f;
 
 // Time step, seconds.
 extern double dt;

@@ -16,96 +16,134 @@ Fabric fabric;
 
 namespace {
 
-// Extent of the sheet along x and y, metres.
+// The sheet spans 0 .. kSheetSize along x and y in the plane z = kSheetZ.
 constexpr float kSheetStart = 0.0f;
-constexpr float kSheetEnd = 5.5f;
 // Height of the sheet's plane, metres.
 constexpr float kSheetZ = -0.1f;
 // Mass of every particle at construction, kg.
 constexpr double kParticleMass = 1.0;
 
-}  // namespace
-
-void Fabric::generer(int gridN) {
-    // 1.
-    w = kParticleMass;
-    time = 0.0;
-    currentKind = STRETCH;
-
-    // 2.
-    const int N = gridN;
-    fixedCount = 2 * N;
-
-    // 3. Grid points, every coordinate in float arithmetic.
-    const float spacing = (kSheetEnd - kSheetStart) / N;
-    std::vector<Vek3> P(static_cast<size_t>(N) * N);
-    auto at = [&](int i, int j) -> Vek3& { return P[static_cast<size_t>(i) * N + j]; };
-    for (int i = 0; i < N; ++i) {
-        for (int j = 0; j < N; ++j) {
-            at(i, j) =
-                Vek3(spacing * static_cast<float>(j), spacing * static_cast<float>(i), kSheetZ);
-        }
-    }
-
-    // 4. Triangle soup, two triangles per quad, of fresh corner copies.
-    std::vector<Vek3*> soup;
-    soup.reserve(static_cast<size_t>(6) * (N - 1) * (N - 1));
-    for (int i = 1; i < N; ++i) {
-        for (int j = 1; j < N; ++j) {
-            for (const Vek3* corner : {&at(i - 1, j - 1), &at(i, j - 1), &at(i - 1, j),
-                                       &at(i, j - 1), &at(i, j), &at(i - 1, j)}) {
-                soup.push_back(new Vek3(*corner));
+// The N x N grid points P(i, j) = (spacing j, spacing i, kSheetZ), every
+// coordinate in float arithmetic; i counts rows along y, j columns along x.
+class SheetGrid {
+  public:
+    explicit SheetGrid(int N) : N(N), points_(static_cast<size_t>(N) * N) {
+        const float spacing = (kSheetSize - kSheetStart) / N;
+        for (int i = 0; i < N; ++i) {
+            for (int j = 0; j < N; ++j) {
+                at(i, j) =
+                    Vek3(spacing * static_cast<float>(j), spacing * static_cast<float>(i), kSheetZ);
             }
         }
     }
 
-    // 5.
-    mesh.buildFromTriangles(soup.data(), static_cast<int>(soup.size() / 3));
-    std::printf("Er kommet til 1\n");
+    const int N;
+    const Vek3& at(int i, int j) const { return points_[static_cast<size_t>(i) * N + j]; }
+    const std::vector<Vek3>& points() const { return points_; }
 
-    const std::vector<int> index = mesh.findVertices(P);
-    auto addSpring = [&](int i0, int j0, int i1, int j1) {
-        const Vek3& p = at(i0, j0);
-        const Vek3& q = at(i1, j1);
-        mesh.addEdge(new Spring(index[static_cast<size_t>(i0) * N + j0],
-                                index[static_cast<size_t>(i1) * N + j1], -1, -1, -1, -1, -1, -1,
-                                distance(p, q)));
-    };
+  private:
+    Vek3& at(int i, int j) { return points_[static_cast<size_t>(i) * N + j]; }
 
-    // 6. Shear springs, the second diagonal of every quad.
-    currentKind = SHEAR;
+    std::vector<Vek3> points_;
+};
+
+// Two triangles per quad, (i-1, j-1) (i, j-1) (i-1, j) and (i, j-1) (i, j)
+// (i-1, j), each corner a fresh copy for the mesh to take over.
+std::vector<Vek3*> triangleSoup(const SheetGrid& grid) {
+    const int N = grid.N;
+    std::vector<Vek3*> soup;
+    soup.reserve(static_cast<size_t>(6) * (N - 1) * (N - 1));
     for (int i = 1; i < N; ++i) {
         for (int j = 1; j < N; ++j) {
-            addSpring(i - 1, j - 1, i, j);
+            for (const Vek3* corner :
+                 {&grid.at(i - 1, j - 1), &grid.at(i, j - 1), &grid.at(i - 1, j),
+                  &grid.at(i, j - 1), &grid.at(i, j), &grid.at(i - 1, j)}) {
+                soup.push_back(new Vek3(*corner));
+            }
         }
     }
+    return soup;
+}
 
-    // 7. Bend springs.
-    currentKind = BEND;
+// Appends springs between grid points to the mesh's edge list, each joining
+// the particles the merge gave the two points, at their distance as rest
+// length and of the kind in currentKind.
+class SpringMaker {
+  public:
+    SpringMaker(TriMesh& mesh, const SheetGrid& grid)
+        : mesh_(mesh), grid_(grid), particle_(mesh.findVertices(grid.points())) {}
+
+    void add(int i0, int j0, int i1, int j1) {
+        mesh_.addEdge(new Spring(particleAt(i0, j0), particleAt(i1, j1), -1, -1, -1, -1, -1, -1,
+                                 distance(grid_.at(i0, j0), grid_.at(i1, j1))));
+    }
+
+  private:
+    int particleAt(int i, int j) const { return particle_[static_cast<size_t>(i) * grid_.N + j]; }
+
+    TriMesh& mesh_;
+    const SheetGrid& grid_;
+    const std::vector<int> particle_;
+};
+
+// The second diagonal of every quad (the mesh has the first).
+void addShearSprings(SpringMaker& springs, int N) {
+    for (int i = 1; i < N; ++i) {
+        for (int j = 1; j < N; ++j) {
+            springs.add(i - 1, j - 1, i, j);
+        }
+    }
+}
+
+// Every pair two steps apart along a row, a column or either diagonal: from
+// each interior point back along the three directions, then the other
+// diagonal, then the columns and rows of the first two grid rows and columns
+// that the first loop leaves out. The progress lines between the loops are
+// the program's own.
+void addBendSprings(SpringMaker& springs, int N) {
     for (int i = 2; i < N; ++i) {
         for (int j = 2; j < N; ++j) {
-            addSpring(i, j, i - 2, j - 2);
-            addSpring(i, j, i - 2, j);
-            addSpring(i, j, i, j - 2);
+            springs.add(i, j, i - 2, j - 2);
+            springs.add(i, j, i - 2, j);
+            springs.add(i, j, i, j - 2);
         }
     }
     for (int i = 2; i < N; ++i) {
         for (int j = 0; j + 2 < N; ++j) {
-            addSpring(i, j, i - 2, j + 2);
+            springs.add(i, j, i - 2, j + 2);
         }
     }
     std::printf("Er kommet til 3\n");
     for (int i = 2; i < N; ++i) {
-        addSpring(i, 1, i - 2, 1);
-        addSpring(i, 0, i - 2, 0);
+        springs.add(i, 1, i - 2, 1);
+        springs.add(i, 0, i - 2, 0);
     }
     std::printf("Er kommet til 4\n");
     for (int j = 2; j < N; ++j) {
-        addSpring(1, j, 1, j - 2);
-        addSpring(0, j, 0, j - 2);
+        springs.add(1, j, 1, j - 2);
+        springs.add(0, j, 0, j - 2);
     }
+}
 
-    // 8. Filter.
+}  // namespace
+
+void Fabric::generer(int gridN) {
+    w = kParticleMass;
+    time = 0.0;
+    currentKind = STRETCH;
+    fixedCount = 2 * gridN;
+
+    const SheetGrid grid(gridN);
+    const std::vector<Vek3*> soup = triangleSoup(grid);
+    mesh.buildFromTriangles(soup.data(), static_cast<int>(soup.size() / 3));
+    std::printf("Er kommet til 1\n");
+
+    SpringMaker springs(mesh, grid);
+    currentKind = SHEAR;
+    addShearSprings(springs, gridN);
+    currentKind = BEND;
+    addBendSprings(springs, gridN);
+
     const int n = mesh.vertexCount;
     filter.resize(n, n);
     for (int p = 0; p < n; ++p) {
@@ -114,11 +152,10 @@ void Fabric::generer(int gridN) {
 }
 
 void Fabric::init(int gridN) {
-    // 1.
     generer(gridN);
     const int n = mesh.vertexCount;
 
-    // 2. Work storage of the step.
+    // Work storage of the step.
     hdFdv.resize(n, n);
     h2dFdx.resize(n, n);
     dFsum.resize(n, n);
@@ -128,7 +165,7 @@ void Fabric::init(int gridN) {
     fSum.resize(3 * n);
     normals.resize(3 * n);
 
-    // 3. State and system.
+    // State and system.
     acc.resize(3 * n);
     dFdx.resize(n, n);
     dFdv.resize(n, n);
@@ -138,7 +175,7 @@ void Fabric::init(int gridN) {
     A.resize(n, n);
     M.resize(n, n);
 
-    // 4. At rest on the grid.
+    // At rest on the grid.
     for (int k = 0; k < 3 * n; ++k) {
         const Vek3& vertex = *mesh.vertices[k / 3];
         const float coordinate[3] = {vertex.x, vertex.y, vertex.z};

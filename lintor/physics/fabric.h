@@ -68,6 +68,17 @@ class Fabric {
     void applyFilter(Array& y, const Array& x);
 
   private:
+    // Stages of step.
+    void buildMassMatrix();
+    void assembleSystemMatrix(double h);
+    void startFromForce();
+    void assembleRightHandSide(double h);
+    // Stages of beregnF.
+    void startJacobians();
+    void addGravity();
+    // One spring's force on its two particles and its blocks of dF/dx and
+    // dF/dv.
+    void addSpring(const Spring& spring);
     void makeBlockPattern();
     void layOutBlocks(SMatrise& J);
 };

@@ -4,7 +4,7 @@
 // the force on a is n (ks ext + kd s) and its opposite acts on b. The blocks
 // of dF/dx are -ks sigma n n^T plus a diagonal term from g = 1/L - |d|^2/L^3,
 // those of dF/dv are -kd sigma n n^T, with sigma = +1 on the diagonal blocks
-// (a, a), (b, b) and -1 on (a, b), (b, a).
+// (a, a), (b, b) and -1 on (a, b), (b, a). The direction from b to a is -n.
 //
 // Positions and velocities enter as single-precision vectors and the spring
 // direction and force are single-precision vectors; lengths, coefficients,
@@ -138,7 +138,15 @@ void Fabric::layOutBlocks(SMatrise& J) {
 }
 
 void Fabric::beregnF() {
-    // 1.
+    startJacobians();
+    addGravity();
+    for (int e = 0; e < mesh.edgeCount; ++e) {
+        addSpring(*mesh.edges[e]);
+    }
+}
+
+// dF/dx and dF/dv hold exactly the zero blocks of the springs' pattern.
+void Fabric::startJacobians() {
     dFdx.clear();
     dFdv.clear();
     if (patternEdgeCount != mesh.edgeCount) {
@@ -146,81 +154,72 @@ void Fabric::beregnF() {
     }
     layOutBlocks(dFdx);
     layOutBlocks(dFdv);
+}
 
-    // 2. Gravity.
-    const int n = mesh.vertexCount;
-    for (int p = 0; p < n; ++p) {
+// F = the weight of every particle, the force's starting value.
+void Fabric::addGravity() {
+    for (int p = 0; p < mesh.vertexCount; ++p) {
         F(3 * p) = 0.0;
         F(3 * p + 1) = 0.0;
         F(3 * p + 2) = kGravity * w;
     }
+}
 
-    // 3. Springs.
-    for (int e = 0; e < mesh.edgeCount; ++e) {
-        const Spring& spring = *mesh.edges[e];
-        const int a = spring.a;
-        const int b = spring.b;
-        const SpringConstants k = constantsFor(spring.kind);
-        const double ks = k.ks;
-        const double kd = k.kd;
-        const double r = spring.rest;
+void Fabric::addSpring(const Spring& spring) {
+    const int a = spring.a;
+    const int b = spring.b;
+    const SpringConstants k = constantsFor(spring.kind);
+    const double ks = k.ks;
+    const double kd = k.kd;
 
-        // 3.1 - 3.2
-        const Vek3 pa = particle(x, a);
-        const Vek3 pb = particle(x, b);
-        const Vek3 va = particle(v, a);
-        const Vek3 vb = particle(v, b);
-        const Vek3 d = pb - pa;
-        const Vek3 dv = vb - va;
+    const Vek3 d = particle(x, b) - particle(x, a);
+    const Vek3 dv = particle(v, b) - particle(v, a);
+    const double lengthSquared = d.dot(d);
+    double length = std::sqrt(lengthSquared);
+    const double extension = length - spring.rest;
+    if (length == 0.0) {
+        length = kZeroLength;
+    }
+    const double inverseLength = 1.0 / length;
+    const Vek3 towardA = d.scaled(-inverseLength);
+    const Vek3 towardB = d.scaled(inverseLength);
+    const double rate = towardB.dot(dv);
 
-        // 3.3 - 3.4
-        const double dd = d.dot(d);
-        double L = std::sqrt(dd);
-        const double ext = L - r;
-        if (L == 0.0) {
-            L = kZeroLength;
+    // The force on a; b takes its opposite.
+    const Vek3 force = towardA.scaled(-ks * extension - kd * rate);
+    F(3 * a) += force.x;
+    F(3 * a + 1) += force.y;
+    F(3 * a + 2) += force.z;
+    F(3 * b) -= force.x;
+    F(3 * b + 1) -= force.y;
+    F(3 * b + 2) -= force.z;
+
+    // The blocks (a, a), (a, b), (b, a), (b, b), each from the outer product
+    // of the two ends' directions and sigma g rounded to float, added
+    // element by element straight into the stored blocks.
+    const double g =
+        inverseLength - lengthSquared * (inverseLength * inverseLength * inverseLength);
+    Mat3* xBlocks[4];
+    Mat3* vBlocks[4];
+    springBlocks(dFdx, dFdv, a, b, xBlocks, vBlocks);
+    const Vek3 direction[2] = {towardA, towardB};
+    for (int block = 0; block < 4; ++block) {
+        const int rowEnd = block / 2;
+        const int colEnd = block % 2;
+        const double sigma = rowEnd == colEnd ? 1.0 : -1.0;
+        const Mat3 nnT = outer(direction[rowEnd], direction[colEnd]);
+        const double sigmaG = static_cast<float>(sigma * g);
+        Mat3& Kx = *xBlocks[block];
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                Kx(row, col) +=
+                    row == col ? -ks * (sigmaG * extension + nnT(row, col)) - sigmaG * rate * kd
+                               : -ks * nnT(row, col);
+            }
         }
-
-        // 3.5 - 3.6
-        const double q = 1.0 / L;
-        const Vek3 u = d.scaled(-q);
-        const Vek3 nab = d.scaled(q);
-        const double s = nab.dot(dv);
-
-        // 3.7
-        const Vek3 f = u.scaled(-ks * ext - kd * s);
-        F(3 * a) += f.x;
-        F(3 * a + 1) += f.y;
-        F(3 * a + 2) += f.z;
-        F(3 * b) -= f.x;
-        F(3 * b + 1) -= f.y;
-        F(3 * b + 2) -= f.z;
-
-        // 3.8
-        const double g = q - dd * (q * q * q);
-        Mat3* xBlocks[4];
-        Mat3* vBlocks[4];
-        springBlocks(dFdx, dFdv, a, b, xBlocks, vBlocks);
-        const Vek3 dirs[2] = {u, nab};
-        for (int pair = 0; pair < 4; ++pair) {
-            const int ii = pair / 2;
-            const int jj = pair % 2;
-            const double sigma = ii == jj ? 1.0 : -1.0;
-            const Mat3 O = outer(dirs[ii], dirs[jj]);
-            const double G = static_cast<float>(sigma * g);
-            // Kx and Kv are added element by element straight into the
-            // stored blocks.
-            Mat3& Bx = *xBlocks[pair];
-            for (int row = 0; row < 3; ++row) {
-                for (int col = 0; col < 3; ++col) {
-                    Bx(row, col) +=
-                        row == col ? -ks * (G * ext + O(row, col)) - G * s * kd : -ks * O(row, col);
-                }
-            }
-            Mat3& Bv = *vBlocks[pair];
-            for (int k = 0; k < 9; ++k) {
-                Bv.m[k] += -kd * O.m[k];
-            }
+        Mat3& Kv = *vBlocks[block];
+        for (int e = 0; e < 9; ++e) {
+            Kv.m[e] += -kd * nnT.m[e];
         }
     }
 }

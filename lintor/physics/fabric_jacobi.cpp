@@ -10,8 +10,11 @@
 
 namespace {
 
-// Relaxation weight of a sweep.
+// Relaxation weight of a sweep: 1, the plain Jacobi update.
 constexpr double kOmega = 1.0;
+// Sweeps per solve. There is no convergence test: the step always does this
+// many, the count the cloth's constants were tuned with, so the step's result
+// depends on it and changing it changes every trajectory.
 constexpr int kSweeps = 9;
 
 }  // namespace
@@ -30,15 +33,11 @@ void Fabric::solveJacobi(Array& X, SMatrise& A, const Array& B, int n) {
     Array& q = jacobiQ;
     Array& bF = jacobiBF;
 
-    // 1.
     applyFilter(bF, B);
-
-    // 2.
     for (int i = 0; i < n; ++i) {
         diagInverse[i] = invertMat3(A(i, i));
     }
 
-    // 3.
     for (int sweep = 0; sweep < kSweeps; ++sweep) {
         for (int s = 0; s < n; ++s) {
             double r[3] = {0.0, 0.0, 0.0};
@@ -53,6 +52,7 @@ void Fabric::solveJacobi(Array& X, SMatrise& A, const Array& B, int n) {
                             Asj(k, 2) * X(3 * j + 2);
                 }
             }
+            // r = bF_s - sum_{j != s} A_sj X_j, then y_s = D_s r.
             for (int k = 0; k < 3; ++k) {
                 r[k] = bF(3 * s + k) - r[k];
             }

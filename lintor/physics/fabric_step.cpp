@@ -17,23 +17,33 @@ constexpr double kVelocityRetention = 0.999;
 void Fabric::step() {
     const double h = dt;
     const int n = mesh.vertexCount;
-
-    // 1. - 2.
     stepCount += 1;
     A.clear();
-
-    // 3. Mass matrix.
     if (massDirty) {
-        Mat3 B;
-        B(0, 0) = B(1, 1) = B(2, 2) = w;
-        M.clear();
-        for (int j = 0; j < n; ++j) {
-            M(j, j) = B;
-        }
+        buildMassMatrix();
         massDirty = false;
     }
 
-    // 4. - 8. System matrix.
+    assembleSystemMatrix(h);
+    startFromForce();
+    assembleRightHandSide(h);
+    solveJacobi(acc, A, rhs, n);
+    integrate(x, v, acc, h, n);
+    time += h;
+}
+
+// M = w I, one diagonal block per particle.
+void Fabric::buildMassMatrix() {
+    Mat3 B;
+    B(0, 0) = B(1, 1) = B(2, 2) = w;
+    M.clear();
+    for (int j = 0; j < mesh.vertexCount; ++j) {
+        M(j, j) = B;
+    }
+}
+
+// A = M - (h dF/dv + h^2 dF/dx), one matrix per operation.
+void Fabric::assembleSystemMatrix(double h) {
     hdFdv.clear();
     h2dFdx.clear();
     dFsum.clear();
@@ -41,13 +51,17 @@ void Fabric::step() {
     scaleSMat(h2dFdx, dFdx, h * h);
     addSMat(dFsum, hdFdv, h2dFdx);
     subSMat(A, M, dFsum);
+}
 
-    // 9. Starting value: the force, zero for fixed particles.
-    for (int k = 0; k < 3 * n; ++k) {
+// The solve's starting value: the force, zero for fixed particles.
+void Fabric::startFromForce() {
+    for (int k = 0; k < 3 * mesh.vertexCount; ++k) {
         acc(k) = k < 3 * fixedCount ? 0.0 : F(k);
     }
+}
 
-    // 10. - 14. Right-hand side.
+// rhs = F + dF/dx (h v), one vector per operation.
+void Fabric::assembleRightHandSide(double h) {
     hv.zero();
     rhs.zero();
     fSum.zero();
@@ -56,19 +70,13 @@ void Fabric::step() {
     mulSMatVek(dFdxHv, dFdx, hv);
     addVek(fSum, F, dFdxHv);
     scaleVek(rhs, fSum, 1.0);
-
-    // 15. - 17.
-    solveJacobi(acc, A, rhs, n);
-    integrate(x, v, acc, h, n);
-    time += h;
 }
 
 void integrate(Array& x, Array& v, const Array& acc, double h, int n) {
-    // 1. Damping.
     for (int k = 0; k < 3 * n; ++k) {
         v(k) *= kVelocityRetention;
     }
-    // 2. Position from the new velocity, then the velocity itself.
+    // The position moves by the new velocity, v + h acc, before v takes it.
     for (int p = 0; p < n; ++p) {
         for (int c = 0; c < 3; ++c) {
             x(3 * p + c) += h * (h * acc(3 * p + c) + v(3 * p + c));

@@ -34,13 +34,9 @@ void subtractRow(Mat3& m, int to, double f, int from) {
     }
 }
 
-}  // namespace
-
-Mat3 invertMat3(const Mat3& B) {
-    Mat3 W = B;
-    Mat3 E = Mat3::identity();
-
-    // 1. Pivot repair.
+// A zero pivot of B gets every row with a non-zero entry in its column added
+// to its row.
+void repairZeroPivots(const Mat3& B, Mat3& W, Mat3& E) {
     for (int r = 0; r < 3; ++r) {
         if (isZero(B(r, r))) {
             for (int s = 0; s < 3; ++s) {
@@ -51,8 +47,10 @@ Mat3 invertMat3(const Mat3& B) {
             }
         }
     }
+}
 
-    // 2. Forward elimination.
+// Clears W below the diagonal, column by column.
+void eliminateForward(const Mat3& B, Mat3& W, Mat3& E) {
     for (int s = 0; s < 3; ++s) {
         if (isZero(B(s, s))) {
             pause("Det ble en 0\n");
@@ -63,8 +61,10 @@ Mat3 invertMat3(const Mat3& B) {
             subtractRow(E, p, f, s);
         }
     }
+}
 
-    // 3. Backward elimination.
+// Clears W above the diagonal, from the last column back.
+void eliminateBackward(const Mat3& B, Mat3& W, Mat3& E) {
     for (int s = 2; s >= 0; --s) {
         if (isZero(B(s, s))) {
             pause("Det har blitt en 0 i 2.\n");
@@ -75,12 +75,25 @@ Mat3 invertMat3(const Mat3& B) {
             subtractRow(E, p, f, s);
         }
     }
+}
 
-    // 4. Scale each row by its pivot.
+// W is diagonal now; dividing each row of E by its pivot ends the inverse.
+void divideByPivots(const Mat3& W, Mat3& E) {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             E(r, c) /= W(r, r);
         }
     }
+}
+
+}  // namespace
+
+Mat3 invertMat3(const Mat3& B) {
+    Mat3 W = B;
+    Mat3 E = Mat3::identity();
+    repairZeroPivots(B, W, E);
+    eliminateForward(B, W, E);
+    eliminateBackward(B, W, E);
+    divideByPivots(W, E);
     return E;
 }

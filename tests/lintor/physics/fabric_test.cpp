@@ -9,7 +9,7 @@ namespace {
 
 // Grid point (i, j) as the construction computes it.
 Vek3 gridPoint(int i, int j, int n = GRID_N) {
-    const float spacing = (5.5f - 0.0f) / n;
+    const float spacing = kSheetSize / n;
     return Vek3(spacing * static_cast<float>(j), spacing * static_cast<float>(i), -0.1f);
 }
 

@@ -75,9 +75,9 @@ TEST(TriMeshTest, CornersMergeWithinTheTolerance) {
 }
 
 // The sheet's triangle soup as the cloth builds it: an N x N grid over
-// 5.5 m in float arithmetic, two triangles per quad of fresh corner copies.
+// kSheetSize in float arithmetic, two triangles per quad of fresh corner copies.
 std::vector<Vek3*> sheetSoup(int N) {
-    const float spacing = 5.5f / N;
+    const float spacing = kSheetSize / N;
     auto point = [&](int i, int j) {
         return Vek3(spacing * static_cast<float>(j), spacing * static_cast<float>(i), -0.1f);
     };
