@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr double kGravity = 9.81;
-constexpr double kZeroLength = 1e-22;
-constexpr double kVelocityRetention = 0.999;
-constexpr double kOmega = 1.0;
-constexpr int kSweeps = 9;
+constexpr double kGravity = Fabric::kGravity;
+constexpr double kZeroLength = Fabric::kZeroLength;
+constexpr double kVelocityRetention = Fabric::kVelocityRetention;
+constexpr double kOmega = Fabric::kOmega;
+constexpr int kSweeps = Fabric::kSweeps;
 
 void springConstants(int kind, double& ks, double& kd) {
     switch (kind) {

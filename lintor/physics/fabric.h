@@ -21,6 +21,19 @@
 
 class Fabric {
   public:
+    // Gravitational acceleration along +z, m/s^2.
+    static constexpr double kGravity = 9.81;
+    // Stands in for the length of a spring whose ends coincide, metres.
+    static constexpr double kZeroLength = 1e-22;
+    // Velocity kept per step by the integration's damping.
+    static constexpr double kVelocityRetention = 0.999;
+    // Relaxation weight of a Jacobi sweep: 1, the plain Jacobi update.
+    static constexpr double kOmega = 1.0;
+    // Jacobi sweeps per step. There is no convergence test: the step always
+    // does this many, the count the cloth's constants were tuned with, so the
+    // step's result depends on it and changing it changes every trajectory.
+    static constexpr int kSweeps = 9;
+
     int stepCount = 0;
     SMatrise dFdx;    // dF/dx, rebuilt by every force evaluation
     SMatrise filter;  // per particle: zero block when fixed, identity when free
@@ -61,7 +74,7 @@ class Fabric {
     void beregnF();
     // One time step from the forces of the preceding beregnF.
     void step();
-    // Approximately solves A X = B in 9 filtered block-Jacobi sweeps; X holds
+    // Approximately solves A X = B in kSweeps filtered block-Jacobi sweeps; X holds
     // the starting value on entry.
     void solveJacobi(Array& X, SMatrise& A, const Array& B, int n);
     // y = filter x: x with every fixed particle's components zeroed.

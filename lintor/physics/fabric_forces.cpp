@@ -16,11 +16,6 @@
 
 namespace {
 
-// Gravitational acceleration along +z, m/s^2.
-constexpr double kGravity = 9.81;
-// Stands in for the length of a spring whose ends coincide, metres.
-constexpr double kZeroLength = 1e-22;
-
 struct SpringConstants {
     double ks;
     double kd;

@@ -4,20 +4,10 @@
 //
 //     y_s = D_s (bF_s - sum_{j != s} A_sj X_j),   D_s = inverse of A_ss,
 //
-// and the filter then zeroes the fixed particles. A fixed number of sweeps
-// is done, so the starting value in X shapes the result.
+// and the filter then zeroes the fixed particles. Fabric::kSweeps sweeps
+// are done, with no convergence test, so the starting value in X shapes the
+// result.
 #include "lintor/physics/fabric.h"
-
-namespace {
-
-// Relaxation weight of a sweep: 1, the plain Jacobi update.
-constexpr double kOmega = 1.0;
-// Sweeps per solve. There is no convergence test: the step always does this
-// many, the count the cloth's constants were tuned with, so the step's result
-// depends on it and changing it changes every trajectory.
-constexpr int kSweeps = 9;
-
-}  // namespace
 
 void Fabric::applyFilter(Array& y, const Array& x) {
     mulSMatVek(y, filter, x);

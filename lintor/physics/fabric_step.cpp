@@ -7,13 +7,6 @@
 // is built once, from the mass at the first step.
 #include "lintor/physics/fabric.h"
 
-namespace {
-
-// Velocity kept per step by the integration's damping.
-constexpr double kVelocityRetention = 0.999;
-
-}  // namespace
-
 void Fabric::step() {
     const double h = dt;
     const int n = mesh.vertexCount;
@@ -74,7 +67,7 @@ void Fabric::assembleRightHandSide(double h) {
 
 void integrate(Array& x, Array& v, const Array& acc, double h, int n) {
     for (int k = 0; k < 3 * n; ++k) {
-        v(k) *= kVelocityRetention;
+        v(k) *= Fabric::kVelocityRetention;
     }
     // The position moves by the new velocity, v + h acc, before v takes it.
     for (int p = 0; p < n; ++p) {
