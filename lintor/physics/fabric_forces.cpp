@@ -109,15 +109,19 @@ void Fabric::makeBlockPattern() {
     patternEdgeCount = mesh.edgeCount;
 }
 
-// Creates the zero blocks of the pattern row by row, each row from its last
-// column to its first so that every block goes in at the head. The row's
-// nodes then come off the pool one after another and lie side by side, and
-// the lookups of the spring loop and every later pass over the matrix walk
-// adjacent memory. The blocks and their sums are the same as without this
-// pass: each starts at zero and takes its contributions in spring order.
+// Creates the zero blocks of the pattern in reverse, from the last row's last
+// column to the first row's first, so that every block goes in at the head.
+// The nodes then come off the pool one after another and the whole matrix,
+// not only each row, lies in one run of memory in walking order (ascending or
+// descending, as the pool hands them out): the lookups of the spring loop and
+// every later pass over the matrix walk it as one stream. Built row by row
+// forwards, each row ran the other way from the order of the rows, and a
+// 40 x 40 step took a tenth longer. The blocks and their sums are the same as
+// without this pass: each starts at zero and takes its contributions in
+// spring order.
 void Fabric::layOutBlocks(SMatrise& J) {
     const int rowsInPattern = static_cast<int>(patternStart.size()) - 1;
-    for (int i = 0; i < rowsInPattern; ++i) {
+    for (int i = rowsInPattern - 1; i >= 0; --i) {
         for (int k = patternStart[i + 1] - 1; k >= patternStart[i]; --k) {
             // Linked in at the head directly while that keeps the row sorted
             // (J starts empty); anything else goes through J's own access.
