@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotRegularFileTest, testing::ValuesIn(kNotRegula
 
 TEST(RegularFileTest, OpensForBlockingReadsFromTheStart) {
     ScratchFolder folder;
-    const std::string name = folder.write("data", {'a', 'b'});
+    const std::string name = folder.write("data", std::string("ab"));
     OpenFailure failure = OpenFailure::CannotOpen;
     std::FILE* file = openRegularFile(name.c_str(), failure);
     ASSERT_NE(file, nullptr);
