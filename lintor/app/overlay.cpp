@@ -24,7 +24,7 @@ constexpr float kTextTop = 0.95f;      // fraction of the window height, from th
 constexpr float kLineSpacing = 0.03f;  // fraction of the window height
 constexpr long long kMsPerSecond = 1000;
 
-constexpr int kDtLine = 2;       // the step size is shown above the tunables it does not belong to
+constexpr int kDtLine = 2;       // overlay line of the step size dt, which no key tunes
 constexpr int kLabelWidth = 10;  // characters: names are padded to the longest, "STRETCH KS"
 
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
