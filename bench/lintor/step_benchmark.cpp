@@ -2,13 +2,15 @@
 // (--grid N, default the program's 20), with the linked-list containers and
 // with the flat-array version of the same arithmetic. Before timing, both are
 // stepped side by side from the same start and must agree bit for bit, so the
-// comparison is between equal computations.
+// comparison is between equal computations. --step-by-step K times K
+// alternating single steps instead of running the benchmarks.
 //
 // One sheet per process: the cloth's settings (fixedCount, massDirty) are
 // process-wide, so a second sheet could not be built after the first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,34 +63,62 @@ void flatStep(benchmark::State& state) {
 }
 BENCHMARK(flatStep)->Apply(repeated);
 
-// Takes --grid N out of the arguments (the rest go to the benchmark library);
-// returns the program's sheet side when it is absent.
-int takeGrid(int& argc, char** argv) {
-    int grid = GRID_N;
+// Takes `option N` out of the arguments (the rest go to the benchmark
+// library); returns fallback when it is absent.
+int takeCount(int& argc, char** argv, const char* option, int low, int high, int fallback) {
+    int count = fallback;
     int kept = 1;
     for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--grid") != 0) {
+        if (std::strcmp(argv[k], option) != 0) {
             argv[kept++] = argv[k];
             continue;
         }
         char* end = nullptr;
         const long value = k + 1 < argc ? std::strtol(argv[k + 1], &end, 10) : 0;
-        if (end == nullptr || end == argv[k + 1] || *end != '\0' || value < 2 || value > kMaxGrid) {
-            std::fprintf(stderr, "lintor-step-benchmark: --grid needs a side from 2 to %d\n",
-                         kMaxGrid);
+        if (end == nullptr || end == argv[k + 1] || *end != '\0' || value < low || value > high) {
+            std::fprintf(stderr, "lintor-step-benchmark: %s needs a value from %d to %d\n", option,
+                         low, high);
             std::exit(2);
         }
-        grid = static_cast<int>(value);
+        count = static_cast<int>(value);
         ++k;
     }
     argc = kept;
-    return grid;
+    return count;
+}
+
+double micros(std::chrono::steady_clock::time_point from,
+              std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::micro>(to - from).count();
+}
+
+// One container step, then one flat step, `steps` times; prints each one's
+// fastest step and their ratio. Work of other processes only ever adds time,
+// and alternating single steps exposes both to the same conditions, so on a
+// busy machine this ratio is steadier than the benchmark's.
+void stepByStep(int steps) {
+    double container = 1e300;
+    double flatBest = 1e300;
+    for (int k = 0; k < steps; ++k) {
+        const auto start = std::chrono::steady_clock::now();
+        fabric.beregnF();
+        fabric.step();
+        const auto middle = std::chrono::steady_clock::now();
+        flat->beregnF();
+        flat->step();
+        const auto stop = std::chrono::steady_clock::now();
+        container = std::min(container, micros(start, middle));
+        flatBest = std::min(flatBest, micros(middle, stop));
+    }
+    std::printf("container_min_us %.1f flat_min_us %.1f ratio %.3f\n", container, flatBest,
+                container / flatBest);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int grid = takeGrid(argc, argv);
+    const int grid = takeCount(argc, argv, "--grid", 2, kMaxGrid, GRID_N);
+    const int alternating = takeCount(argc, argv, "--step-by-step", 1, 1000000, 0);
     fabric.init(grid);
     flat = std::make_unique<FlatCloth>(fabric);
     for (int k = 0; k < kCheckedSteps; ++k) {
@@ -100,6 +130,10 @@ int main(int argc, char** argv) {
     if (!sameBits(fabric.x, flat->x) || !sameBits(fabric.v, flat->v)) {
         std::fprintf(stderr, "the flat step differs from the container step\n");
         return 1;
+    }
+    if (alternating > 0) {
+        stepByStep(alternating);
+        return 0;
     }
     benchmark::AddCustomContext("grid", std::to_string(grid));
     benchmark::Initialize(&argc, argv);
