@@ -37,9 +37,9 @@ void Fabric::solveJacobi(Array& X, SMatrise& A, const Array& B, int n) {
                     continue;
                 }
                 const Mat3& Asj = node->block;
+                const double Xj[3] = {X(3 * j), X(3 * j + 1), X(3 * j + 2)};
                 for (int k = 0; k < 3; ++k) {
-                    r[k] += (Asj(k, 0) * X(3 * j) + Asj(k, 1) * X(3 * j + 1)) +
-                            Asj(k, 2) * X(3 * j + 2);
+                    r[k] += (Asj(k, 0) * Xj[0] + Asj(k, 1) * Xj[1]) + Asj(k, 2) * Xj[2];
                 }
             }
             // r = bF_s - sum_{j != s} A_sj X_j, then y_s = D_s r.
