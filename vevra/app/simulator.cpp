@@ -15,6 +15,7 @@
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/gl_error.h"
+#include "vevra/gpu/pass_state.h"
 #include "vevra/gpu/tekstur.h"
 
 namespace {
@@ -63,7 +64,12 @@ constexpr Plassering kPlasseringer[] = {
 }  // namespace
 
 Simulator::Simulator(int width, int height)
-    : m_width(width), m_height(height), m_ks(kStivhet), m_kd(kDemping), m_dt(kTidssteg) {
+    : m_width(width),
+      m_height(height),
+      m_ks(kStivhet),
+      m_kd(kDemping),
+      m_dt(kTidssteg),
+      m_state(new PassState) {
     using namespace program;
     m_beregnF =
         programPar("library.cg", "mainVertex1", kMainVertex1, "beregnF.cg", "main", kBeregnF);
