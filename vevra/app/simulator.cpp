@@ -26,7 +26,6 @@ constexpr float kTidssteg = 0.01f;    // s
 constexpr float kAvstandX = 2.0f;     // m between columns
 constexpr float kAvstandY = 1.0f;     // m between rows
 constexpr float kMasse = 1.0f;        // kg per particle
-constexpr int kFloatsPerTexel = 4;
 constexpr int kNaboSlots = 25;
 constexpr int kSelvSlot = 13;
 

@@ -169,33 +169,25 @@ void Simulator::solve() {
     Indeks idxGammel = kDeltaB;
     dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kC], w, h, idxNy.x, idxNy.y, kIngen,
               kIngen);
-    glFlush();
 
     const int iterasjoner = 3 * (w + h) / 2;
     for (int i = 0; i < iterasjoner; ++i) {
         mulSMatVekFil(m_targets[kQS], m_targets[kA], m_S, m_targets[kC], w, h, 1.0f);
-        glFlush();
         dotVekVek(m_targets[kVar], m_targets[kC], m_targets[kQS], w, h, kAlfaInvers.x,
                   kAlfaInvers.y, kIngen, idxNy);
-        glFlush();
         sumVekVek(m_targets[kDV1], m_targets[kDV], m_targets[kC], w, h, kIngen, kAlfaInvers);
-        glFlush();
         minusVekVek(m_targets[kR1], m_targets[kR], m_targets[kQS], w, h, kIngen, kAlfaInvers);
-        glFlush();
         bytt(kR, kR1);
         bytt(kDV, kDV1);
 
         mulIMatVekFil(m_targets[kQS], m_targets[kP1], m_S, m_targets[kR], w, h, 1.0f);
-        glFlush();
         const Indeks forrige = idxNy;
         idxNy = idxGammel;
         idxGammel = forrige;
         dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kQS], w, h, idxNy.x, idxNy.y, kIngen,
                   kIngen);
-        glFlush();
         sumVekVek(m_targets[kCTmp], m_targets[kQS], m_targets[kC], w, h, idxNy, idxGammel);
         filtrer(m_targets[kC], m_targets[kCTmp], m_S, w, h);
-        glFlush();
     }
 
     filtrer(m_targets[kDV1], m_targets[kDV], m_S, w, h);
@@ -218,7 +210,6 @@ void Simulator::integrer() {
     m_state->viewport(0, 0, w, h);
     barriereHvisFeedback(m_targets[kPosFoer], {m_targets[kPos]});
     drawQuad();
-    glFlush();
 
     m_state->setTarget(*m_targets[kVelFoer]);
     m_state->useProgram(*m_itererV0, false);
