@@ -25,7 +25,6 @@ constexpr float kDemping = 1e-5f;     // N s/m
 constexpr float kTidssteg = 0.01f;    // s
 constexpr float kAvstandX = 2.0f;     // m between columns
 constexpr float kAvstandY = 1.0f;     // m between rows
-constexpr float kMasse = 1.0f;        // kg per particle
 constexpr int kNaboSlots = 25;
 constexpr int kSelvSlot = 13;
 

@@ -67,6 +67,10 @@ class Simulator {
     };
     static constexpr Indeks kIngen = {-1, -1};
 
+    // kg, the mass of every particle: the mass texture holds it, and the force
+    // pass gets it for gravity.
+    static constexpr float kMasse = 1.0f;
+
     // Columns of a block texture: the diagonal and the 25 neighbour slots.
     static constexpr int kBlokkBredde = 26;
     static constexpr int kAntallFbo = 20;

@@ -29,6 +29,15 @@ constexpr int kPassEnheter = 4;
 
 constexpr GLbitfield kClearAlle = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
 
+// The solve runs a fixed number of iterations rather than testing a residual,
+// so that no scalar is read back during a step. The system couples particles
+// up to two columns and rows apart, so each iteration (one product with A)
+// carries the solution two cells further; 3 (w + h) / 2 iterations, 30 on the
+// 10 x 10 sheet, let it cross the sheet several times over.
+int cgIterasjoner(int width, int height) {
+    return 3 * (width + height) / 2;
+}
+
 // Texels of Var.
 constexpr Simulator::Indeks kDelta0 = {0, 0};
 constexpr Simulator::Indeks kDeltaA = {0, 1};
@@ -91,6 +100,7 @@ void Simulator::beregnKrefter() {
     m_state->set1f(par[kFKs], m_ks);
     m_state->set1f(par[kFKd], m_kd);
     settSize(*m_state, par[kFSize], m_width, m_height);
+    m_state->set1f(par[kFMasse], kMasse);
     settSize(*m_state, m_beregnF->m_vertexParams[kVertexSize], m_width, m_height);
     m_state->viewport(0, 0, m_width, m_height);
     glClear(kClearAlle);
@@ -170,8 +180,7 @@ void Simulator::solve() {
     dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kC], w, h, idxNy.x, idxNy.y, kIngen,
               kIngen);
 
-    const int iterasjoner = 3 * (w + h) / 2;
-    for (int i = 0; i < iterasjoner; ++i) {
+    for (int i = 0; i < cgIterasjoner(w, h); ++i) {
         mulSMatVekFil(m_targets[kQS], m_targets[kA], m_S, m_targets[kC], w, h, 1.0f);
         dotVekVek(m_targets[kVar], m_targets[kC], m_targets[kQS], w, h, kAlfaInvers.x,
                   kAlfaInvers.y, kIngen, idxNy);
