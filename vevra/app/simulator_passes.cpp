@@ -33,7 +33,16 @@ void viewportOgClear(PassState& state, int width, int height) {
 
 void Simulator::drawQuad() {
     m_state->identityModelView();
-    m_state->drawQuad(kZ);
+    glBegin(GL_QUADS);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 0.0f);
+    glVertex3f(-1.0f, -1.0f, kZ);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 1.0f, 0.0f);
+    glVertex3f(1.0f, -1.0f, kZ);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 1.0f, 1.0f);
+    glVertex3f(1.0f, 1.0f, kZ);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 1.0f);
+    glVertex3f(-1.0f, 1.0f, kZ);
+    glEnd();
 }
 
 // Runs in the viewport that the preceding pass left: the caller's W x H.

@@ -19,12 +19,6 @@ void PassState::end() {
     if (m_fragmentProfile != CG_PROFILE_UNKNOWN) {
         cgGLDisableProfile(m_fragmentProfile);
     }
-    if (m_quadArrays) {
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glClientActiveTexture(GL_TEXTURE0);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
     forget();
     m_active = false;
 }
@@ -45,7 +39,6 @@ void PassState::forget() {
     m_vertexProfile = CG_PROFILE_UNKNOWN;
     m_viewportKnown = false;
     m_identityLoaded = false;
-    m_quadArrays = false;
 }
 
 void PassState::setTarget(const Draw& target) {
@@ -155,36 +148,4 @@ void PassState::identityModelView() {
         glLoadIdentity();
         m_identityLoaded = true;
     }
-}
-
-void PassState::drawQuad(float z) {
-    // x, y, z, s, t per corner, counter-clockwise from (-1, -1).
-    constexpr int kFloatsPerVertex = 5;
-    constexpr int kCorners = 4;
-    if (m_quadBuffer == 0 || m_quadDepth != z) {
-        const float corners[kCorners * kFloatsPerVertex] = {
-            -1.0f, -1.0f, z, 0.0f, 0.0f,  //
-            1.0f,  -1.0f, z, 1.0f, 0.0f,  //
-            1.0f,  1.0f,  z, 1.0f, 1.0f,  //
-            -1.0f, 1.0f,  z, 0.0f, 1.0f,
-        };
-        if (m_quadBuffer == 0) {
-            glGenBuffers(1, &m_quadBuffer);
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, m_quadBuffer);
-        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-        m_quadDepth = z;
-        m_quadArrays = false;
-    }
-    if (!m_quadArrays) {
-        constexpr GLsizei kStride = kFloatsPerVertex * sizeof(float);
-        glBindBuffer(GL_ARRAY_BUFFER, m_quadBuffer);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, kStride, nullptr);
-        glClientActiveTexture(GL_TEXTURE0);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<const void*>(3 * sizeof(float)));
-        m_quadArrays = true;
-    }
-    glDrawArrays(GL_QUADS, 0, kCorners);
 }

@@ -16,8 +16,8 @@
 // a fragment program.
 //
 // A run leaves programs and profiles of both stages unbound, as a pass that
-// disables its program after drawing does, and no vertex array enabled, so
-// that fixed-function and immediate-mode drawing work after it.
+// disables its program after drawing does, so that fixed-function drawing
+// works after it.
 #pragma once
 
 #include <array>
@@ -52,10 +52,6 @@ class PassState {
     void viewport(int x, int y, int width, int height);
     // Loads the identity onto the model-view matrix, which must be current.
     void identityModelView();
-    // The quad (-1, -1) to (1, 1) at depth z, texture coordinates (0, 0) to
-    // (1, 1) on unit 0, drawn from a vertex buffer: the vertices of immediate
-    // mode, without its per-draw buffer upload.
-    void drawQuad(float z);
 
   private:
     // Texture units the passes use.
@@ -89,9 +85,6 @@ class PassState {
     std::array<int, 4> m_viewport{};
     bool m_viewportKnown = false;
     bool m_identityLoaded = false;
-    GLuint m_quadBuffer = 0;  // kept for the process
-    float m_quadDepth = 0.0f;
-    bool m_quadArrays = false;  // the vertex arrays point into m_quadBuffer
 };
 
 // A run of passes: begins the state's run unless one is running already, and
