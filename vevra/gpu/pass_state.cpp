@@ -13,11 +13,13 @@ void PassState::begin() {
 }
 
 void PassState::end() {
-    if (m_vertexProfile != CG_PROFILE_UNKNOWN) {
-        cgGLDisableProfile(m_vertexProfile);
-    }
+    // Fragment stage first: with the vertex stage already fixed-function, that
+    // unbinds the pipeline at once, as a pass that disables its program does.
     if (m_fragmentProfile != CG_PROFILE_UNKNOWN) {
         cgGLDisableProfile(m_fragmentProfile);
+    }
+    if (m_vertexProfile != CG_PROFILE_UNKNOWN) {
+        cgGLDisableProfile(m_vertexProfile);
     }
     forget();
     m_active = false;
@@ -28,6 +30,7 @@ void PassState::forget() {
     m_drawBuffers.clear();
     m_activeUnit = kUnknown;
     m_unitTextures.fill(kUnknown);
+    m_unitEnabled.fill(false);
     m_samplerUnits.clear();
     m_values.clear();
     m_fragmentProgram = nullptr;
@@ -89,11 +92,19 @@ void PassState::activeUnit(GLenum unit) {
 }
 
 void PassState::bindInput(GLenum unit, const Tekstur& texture, CGparameter sampler) {
-    GLuint& bound = m_unitTextures.at(unit - GL_TEXTURE0);
+    const int k = static_cast<int>(unit - GL_TEXTURE0);
+    GLuint& bound = m_unitTextures.at(k);
     if (bound != texture.getId()) {
         activeUnit(unit);
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture.getId());
         bound = texture.getId();
+    }
+    // As Tekstur::bind does, once per unit and run, so that a pass leaves the
+    // fixed-function state it always left (the step disables them at its end).
+    if (!m_unitEnabled.at(k)) {
+        activeUnit(unit);
+        glEnable(GL_TEXTURE_RECTANGLE_ARB);
+        m_unitEnabled.at(k) = true;
     }
     if (!sampler) {
         return;

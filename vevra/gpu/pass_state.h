@@ -11,9 +11,7 @@
 //
 // What is remembered holds only while nobody else touches the state, so it is
 // kept between begin() and end() (a PassScope) and forgotten at both ends;
-// inside a run every binding of the passes goes through this object. Texture
-// targets are bound, not enabled: the fixed-function enable means nothing to
-// a fragment program.
+// inside a run every binding of the passes goes through this object.
 //
 // A run leaves programs and profiles of both stages unbound, as a pass that
 // disables its program after drawing does, so that fixed-function drawing
@@ -73,6 +71,7 @@ class PassState {
     std::unordered_map<GLuint, GLenum> m_drawBuffers;  // per framebuffer
     GLenum m_activeUnit = kUnknown;
     std::array<GLuint, kUnits> m_unitTextures{};
+    std::array<bool, kUnits> m_unitEnabled{};  // the rectangle target, known to be enabled
     std::unordered_map<CGparameter, GLenum> m_samplerUnits;
     std::unordered_map<CGparameter, Value> m_values;
     CGprogram m_fragmentProgram = nullptr;  // null: not known
