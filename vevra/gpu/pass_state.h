@@ -1,13 +1,14 @@
 // PassState: the OpenGL state that a run of passes sets, remembered so that
 // each pass issues only the calls that change something.
 //
-// A step is some five hundred passes over targets of a few hundred texels. On
-// a software renderer the state calls around each draw cost more than the
-// draw: every program bind rebuilds the program pipeline, every framebuffer
-// or draw-buffer change revalidates the framebuffer, every uniform upload
-// dirties the program's constants. Most of them set what is already set: the
-// scalar-product passes run one program over and over, vector passes hand
-// the same sizes to every program, inputs stay on their units.
+// A step is some five hundred passes over targets of a few hundred texels,
+// and most of the state calls around each draw set what is already set: the
+// scalar-product passes run one program over and over, vector passes hand the
+// same sizes to every program, inputs stay on their units. Each such call
+// still costs the software renderer something (a program bind rebuilds the
+// program pipeline twice, an upload dirties the program's constants). What
+// it cannot save is the framebuffer or draw-buffer change of nearly every
+// pass: llvmpipe ends and rasterises its scene there, some 5 us a pass.
 //
 // What is remembered holds only while nobody else touches the state, so it is
 // kept between begin() and end() (a PassScope) and forgotten at both ends;
