@@ -16,10 +16,11 @@ struct Spelling {
 // The vector types of GLSL that compiler messages mention, candidates of
 // built-in functions included, with the names of the language's family.
 constexpr Spelling kTypes[] = {
-    {"vec2", "float2"},   {"vec3", "float3"},   {"vec4", "float4"},
-    {"ivec2", "int2"},    {"ivec3", "int3"},    {"ivec4", "int4"},
-    {"bvec2", "bool2"},   {"bvec3", "bool3"},   {"bvec4", "bool4"},
-    {"sampler2DRect", "samplerRECT"},
+    {"vec2", "float2"}, {"vec3", "float3"},
+    {"vec4", "float4"}, {"ivec2", "int2"},
+    {"ivec3", "int3"},  {"ivec4", "int4"},
+    {"bvec2", "bool2"}, {"bvec3", "bool3"},
+    {"bvec4", "bool4"}, {"sampler2DRect", "samplerRECT"},
 };
 
 bool isDigit(char c) {

@@ -32,9 +32,9 @@ bool isBlank(char c) {
 // An included file is named as a program file is: a plain name, found in the
 // folders the resolver searches, never a path that leads elsewhere.
 bool isPlainFileName(std::string_view name) {
-    return !name.empty() && name[0] != '.' &&
-           std::all_of(name.begin(), name.end(),
-                       [](char c) { return isIdentChar(c) || c == '.' || c == '-'; });
+    return !name.empty() && name[0] != '.' && std::all_of(name.begin(), name.end(), [](char c) {
+        return isIdentChar(c) || c == '.' || c == '-';
+    });
 }
 
 std::string describeChar(char c) {
@@ -51,10 +51,10 @@ struct LexState {
     const IncludeResolver& includes;
     std::vector<Token> tokens;
     LineMap lines;
-    std::vector<std::string> open;      // paths of the files being read, outermost first
-    std::set<std::string> included;     // every file read so far, by path
-    size_t bytes = 0;                   // of all files read so far
-    int nextLine = 1;                   // first line of the translation not yet given out
+    std::vector<std::string> open;   // paths of the files being read, outermost first
+    std::set<std::string> included;  // every file read so far, by path
+    size_t bytes = 0;                // of all files read so far
+    int nextLine = 1;                // first line of the translation not yet given out
     std::string error;
 };
 
@@ -163,9 +163,9 @@ class Lexer {
             return;
         }
         skipBlanks();
-        const size_t close =
-            m_pos < m_src.size() && m_src[m_pos] == '"' ? m_src.find_first_of("\"\n", m_pos + 1)
-                                                         : std::string_view::npos;
+        const size_t close = m_pos < m_src.size() && m_src[m_pos] == '"'
+                                 ? m_src.find_first_of("\"\n", m_pos + 1)
+                                 : std::string_view::npos;
         if (close == std::string_view::npos || m_src[close] != '"') {
             fail("#include needs a file name in double quotes");
             return;

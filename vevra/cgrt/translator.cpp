@@ -863,7 +863,7 @@ class Translator {
     std::vector<Function> m_functions;
     std::vector<Constant> m_constants;
     std::vector<std::unordered_set<std::string>> m_scopes;  // innermost last
-    std::unordered_map<std::string, int> m_locals;           // scopes declaring each name
+    std::unordered_map<std::string, int> m_locals;          // scopes declaring each name
     Function* m_current = nullptr;
 };
 

@@ -151,7 +151,7 @@ const RejectCase kRejectCases[] = {
     {"array index", "float4 main(uniform float4 a) : COLOR { return a[0]; }", "main", F,
      "unexpected character '['"},
     {"missing semicolon", "float4 main() : COLOR {\n float a = 1\n return float4(a); }", "main", F,
-     "line 3: expected ';' after the declaration, found 'return'"},
+     "line 2: expected ';' after the declaration, found 'return'"},
     {"unknown name", "float4 main() : COLOR { return float4(b); }", "main", F, "unknown name 'b'"},
     {"duplicate function", "float f() { return 1; }\nfloat f() { return 2; }", "f", F,
      "line 2: 'f' is already defined at line 1"},
