@@ -609,35 +609,52 @@ class Translator {
         return condition + " ? " + whenTrue + " : " + parseConditional();
     }
 
+    // One level of a chain of binary operators. GLSL has no '%' on floats, and
+    // mod(), its floored remainder, wraps all that stands before it; so the
+    // chain is read to its end first and then written once, and a chain costs
+    // its length, not its length squared.
     std::string parseBinary(size_t level) {
         if (level == kBinaryLevels.size()) {
             return parseUnary();
         }
-        std::string left = parseBinary(level + 1);
+        std::string first = parseBinary(level + 1);
+        std::vector<std::pair<std::string_view, std::string>> rest;
+        size_t mods = 0;
+        size_t length = first.size();
         for (;;) {
             const auto& ops = kBinaryLevels[level];
             const auto op = std::find_if(ops.begin(), ops.end(),
                                          [this](std::string_view o) { return isPunct(o); });
             if (op == ops.end()) {
-                return left;
+                break;
             }
             next();
-            const std::string right = parseBinary(level + 1);
-            // GLSL has no '%' on floats; mod() is its floored remainder. Only
-            // this wraps what stands before it: other chains are appended to,
-            // so a chain costs its length and not its length squared.
-            if (*op == "%") {
-                left.insert(0, "mod(");
-                left += ", ";
-                left += right;
-                left += ")";
+            rest.emplace_back(*op, parseBinary(level + 1));
+            mods += *op == "%" ? 1 : 0;
+            length += rest.back().second.size() + op->size() + 2;
+        }
+        if (rest.empty()) {
+            return first;
+        }
+        std::string chain;
+        chain.reserve(length + 4 * mods);
+        for (size_t i = 0; i < mods; ++i) {
+            chain += "mod(";
+        }
+        chain += first;
+        for (const auto& [op, right] : rest) {
+            if (op == "%") {
+                chain += ", ";
+                chain += right;
+                chain += ")";
             } else {
-                left += " ";
-                left += *op;
-                left += " ";
-                left += right;
+                chain += " ";
+                chain += op;
+                chain += " ";
+                chain += right;
             }
         }
+        return chain;
     }
 
     std::string parseUnary() {
