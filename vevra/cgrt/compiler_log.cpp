@@ -31,7 +31,7 @@ bool isWordChar(char c) {
 }
 
 std::string inLanguageWords(std::string_view glsl) {
-    const std::string_view prefix = glslName("");
+    const std::string prefix = glslName("");
     std::string out;
     size_t i = 0;
     while (i < glsl.size()) {
