@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, twice: on the normal build (warnings
-# are errors) and on a build checked by AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer. Then it builds the fuzz targets with clang and
-# runs each for a bounded time. GL and window tests run under one virtual X
-# server, so no display is needed. Fails if any stage fails; every stage runs
-# even after an earlier one failed, so one run shows every failure.
+# Builds everything and runs every test, twice: on the normal build (warnings are errors) and
+# on a build checked by AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer. Then it
+# builds the fuzz targets with clang and runs each for a bounded time. No display is needed:
+# every test that opens a window or a GL context starts a virtual X server of its own
+# (tests/support/own_display.cpp). Fails if any stage fails; every stage runs even after an
+# earlier one failed, so one run shows every failure.
+#
+# Everything is bounded: ctest ends any test after its time limit (cmake/Testing.cmake), and
+# each stage here has a limit of its own, after which it is killed with all it started, so a
+# hung program or build ends the run instead of holding it.
 #
 # FUZZ_SECONDS (default 20) sets how long each fuzz target runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh || exit 1
+scripts/deps.sh </dev/null || exit 1
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-20}
@@ -18,10 +22,29 @@ failed=()
 passed_tests=0
 failed_tests=0
 
+# Limits in seconds, far above what a loaded two-core machine needs.
+build_limit=1800
+tests_limit=1200
+fuzz_limit=$((fuzz_seconds + 300))
+
+# A test that forgets to ask for its own X server must fail here, not use the user's screen.
+unset DISPLAY
+
 stage_start=$SECONDS
 stage() {
   echo
   echo "=== $* (at $((SECONDS - stage_start)) s) ==="
+}
+
+# bounded SECONDS COMMAND...: runs the command, killing it and everything it started (its
+# process group) after SECONDS; says so when that happens.
+bounded() {
+  local limit=$1 status
+  shift
+  timeout --kill-after=30 "$limit" "$@"
+  status=$?
+  [ "$status" -eq 124 ] && echo "*** stopped after $limit s: $*"
+  return "$status"
 }
 
 # Adds the counts of ctest's closing line ("N tests failed out of M") to the totals.
@@ -37,64 +60,46 @@ count_ctest() {
   fi
 }
 
-stage "normal build"
-if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWERROR=ON >/dev/null &&
-  cmake --build build -j"$jobs"; }; then
-  failed+=("normal build")
-fi
+# build NAME FOLDER TARGET CMAKE-OPTION...
+build() {
+  local name=$1 folder=$2 target=$3
+  shift 3
+  stage "$name"
+  if ! { cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null </dev/null &&
+    bounded "$build_limit" cmake --build "$folder" -j"$jobs" --target "$target" </dev/null; }; then
+    failed+=("$name")
+  fi
+}
 
-stage "sanitizer build"
-if ! { cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DWERROR=ON -DSANITIZE=ON \
-  >/dev/null && cmake --build build-sanitize -j"$jobs" --target cloth_tests; }; then
-  failed+=("sanitizer build")
-fi
+build "normal build" build all -DWERROR=ON
+build "sanitizer build" build-sanitize cloth_tests -DWERROR=ON -DSANITIZE=ON
+CC=clang CXX=clang++ build "fuzz build" build-fuzz fuzzers -DFUZZ=ON
 
-stage "fuzz build"
-if ! { CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DFUZZ=ON \
-  >/dev/null && cmake --build build-fuzz -j"$jobs" --target fuzzers; }; then
-  failed+=("fuzz build")
-fi
-
-# The sanitizers' settings for every process of the checked run, the
-# programs that the tests start included:
-# - verify_asan_link_order=0: some tests start the programs through stdbuf,
-#   whose preloaded library comes before the sanitizer runtime; it does not
-#   touch the allocator, so the order does no harm.
-# - the suppressions name leaks inside third-party libraries only.
-export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:check_initialization_order=1
+# The sanitizers' settings for every process of the checked run, the programs that the tests
+# start included; the suppressions name leaks inside third-party libraries only.
+export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1
 export LSAN_OPTIONS=suppressions=$root/cmake/lsan_suppressions.txt:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Tests that cannot run under the sanitizers: they replace malloc and
-# operator new themselves, which the sanitizer runtime owns.
-export own_allocator='^lintor_physics_allocation_test$'
-export jobs
+# Tests that cannot run under the sanitizers: they replace malloc and operator new themselves,
+# which the sanitizer runtime owns.
+own_allocator='^lintor_physics_allocation_test$'
 
-# Each run writes its log and exit status beside it. Both share one virtual X server.
-run_suites() {
-  ctest --test-dir build --output-on-failure -j"$jobs" </dev/null >build/ctest.log 2>&1
-  echo $? >build/ctest.status
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E "$own_allocator" \
-    </dev/null >build-sanitize/ctest.log 2>&1
-  echo $? >build-sanitize/ctest.status
+# run_tests NAME FOLDER CTEST-OPTION...: the log is printed whole, the counts added up.
+run_tests() {
+  local name=$1 folder=$2
+  shift 2
+  stage "$name"
+  bounded "$tests_limit" ctest --test-dir "$folder" --output-on-failure -j"$jobs" "$@" \
+    </dev/null >"$folder/ctest.log" 2>&1
+  local status=$?
+  cat "$folder/ctest.log"
+  count_ctest "$folder/ctest.log"
+  [ "$status" -eq 0 ] || failed+=("$name")
 }
 
-runs=(build/ctest build-sanitize/ctest)
-for run in "${runs[@]}"; do
-  rm -f "$run.log" "$run.status"
-done
-stage "tests on the normal build, then on the sanitizer build"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -f run_suites); run_suites"
-for run in "${runs[@]}"; do
-  if [ -f "$run.log" ]; then
-    echo "--- $run"
-    cat "$run.log"
-    count_ctest "$run.log"
-  fi
-  if [ "$(cat "$run.status" 2>/dev/null)" != 0 ]; then
-    failed+=("tests: $run")
-  fi
-done
+run_tests "tests on the normal build" build
+run_tests "tests on the sanitizer build" build-sanitize -E "$own_allocator"
 
 stage "fuzzers, ${fuzz_seconds} s each"
 if [ -f build-fuzz/fuzz/fuzzers.txt ]; then
@@ -106,11 +111,16 @@ if [ -f build-fuzz/fuzz/fuzzers.txt ]; then
     mkdir -p "$corpus"
     # A copy of the committed seeds: what the fuzzer adds stays in the build folder.
     cp -n "fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null
-    dict=()
-    [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
-    "$fuzzer" -max_total_time="$fuzz_seconds" -close_fd_mask=3 "${dict[@]}" \
-      -artifact_prefix=build-fuzz/fuzz/"$name"- "$corpus" \
-      >build-fuzz/fuzz/"$name".log 2>&1 &
+    # fuzz/NAME.dict is the fuzzer's dictionary, fuzz/NAME.flags one line of its own flags.
+    extra=()
+    [ -f "fuzz/$name.dict" ] && extra+=(-dict="fuzz/$name.dict")
+    if [ -f "fuzz/$name.flags" ]; then
+      read -r -a flags <"fuzz/$name.flags"
+      extra+=("${flags[@]}")
+    fi
+    bounded "$fuzz_limit" "$fuzzer" -max_total_time="$fuzz_seconds" -close_fd_mask=3 \
+      "${extra[@]}" -artifact_prefix=build-fuzz/fuzz/"$name"- "$corpus" \
+      </dev/null >build-fuzz/fuzz/"$name".log 2>&1 &
     pids+=($!)
     names+=("$name")
   done <build-fuzz/fuzz/fuzzers.txt

@@ -109,7 +109,7 @@ TEST(JpegTest, DamagedFilesGiveTheEmptyImage) {
     bytes.resize(100);
 
     for (const std::string& file :
-         {folder.write("cut.jpeg", bytes), folder.write("text.jpeg", {'n', 'o', 't', ' ', 'a'})}) {
+         {folder.write("cut.jpeg", bytes), folder.write("text.jpeg", "not a")}) {
         testing::internal::CaptureStderr();
         const Bilde image = lesJpeg(file.c_str());
         const std::string message = testing::internal::GetCapturedStderr();

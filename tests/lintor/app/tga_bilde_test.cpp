@@ -52,8 +52,8 @@ Bytes pixels(const std::unique_ptr<TgaBilde>& image) {
     return Bytes(image->data, image->data + image->width * image->height * image->channels);
 }
 
-constexpr int RAW = 2;
-constexpr int RLE = 10;
+constexpr int kRaw = 2;
+constexpr int kRle = 10;
 
 class TgaTest : public ::testing::Test {
   protected:
@@ -63,51 +63,58 @@ class TgaTest : public ::testing::Test {
     ScratchFolder folder;
 };
 
-TEST_F(TgaTest, Raw24BitSwapsToRgbAndKeepsFileRowOrder) {
-    // Two rows of three B, G, R pixels, after an image ID that must be skipped.
-    const Bytes file = header(RAW, 3, 2, 24, 5) +
-                       Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-    const auto image = read(file);
+// The pixels come out as R, G, B (and A) in file row order, whatever the layout.
+struct Accepted {
+    const char* what;
+    Bytes file;
+    int width, height, channels;
+    Bytes pixels;
+};
+
+class TgaAcceptTest : public TgaTest, public ::testing::WithParamInterface<Accepted> {};
+
+TEST_P(TgaAcceptTest, DecodesToRgbRowsInFileOrder) {
+    const Accepted& c = GetParam();
+    const auto image = read(c.file);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->channels, 3);
-    EXPECT_EQ(image->width, 3);
-    EXPECT_EQ(image->height, 2);
-    EXPECT_EQ(pixels(image),
-              (Bytes{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16}));
+    EXPECT_EQ(image->width, c.width);
+    EXPECT_EQ(image->height, c.height);
+    EXPECT_EQ(image->channels, c.channels);
+    EXPECT_EQ(pixels(image), c.pixels);
 }
 
-TEST_F(TgaTest, Raw32BitKeepsAlpha) {
-    const auto image = read(header(RAW, 1, 1, 32) + Bytes{10, 20, 30, 40});
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->channels, 4);
-    EXPECT_EQ(pixels(image), (Bytes{30, 20, 10, 40}));
+// Test names from the descriptions: spaces and dashes become underscores.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.what;
+    for (char& c : name) {
+        c = (c == ' ' || c == '-') ? '_' : c;
+    }
+    return name;
 }
 
-TEST_F(TgaTest, RleRunAndRawPacketsFillTheImage) {
-    // 0x83: one pixel four times; 0x02: three pixels as they come.
-    const Bytes file =
-        header(RLE, 7, 1, 24) + Bytes{0x83, 1, 2, 3} + Bytes{0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    const auto image = read(file);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->channels, 3);
-    EXPECT_EQ(pixels(image),
-              (Bytes{3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}));
-}
-
-TEST_F(TgaTest, Rle32BitRunKeepsAlpha) {
-    const auto image = read(header(RLE, 2, 1, 32) + Bytes{0x81, 1, 2, 3, 4});
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->channels, 4);
-    EXPECT_EQ(pixels(image), (Bytes{3, 2, 1, 4, 3, 2, 1, 4}));
-}
-
-TEST_F(TgaTest, SixteenBitPixelsExpandFiveBitsAndIgnoreTheTopBit) {
-    // Little-endian 0x7FFF, 0x8000 and 0x7C1F (red and blue full, green zero).
-    const auto image = read(header(RAW, 3, 1, 16) + Bytes{0xFF, 0x7F, 0x00, 0x80, 0x1F, 0x7C});
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->channels, 3);
-    EXPECT_EQ(pixels(image), (Bytes{248, 248, 248, 0, 0, 0, 248, 0, 248}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    GoodFiles, TgaAcceptTest,
+    ::testing::Values(
+        // Two rows of three B, G, R pixels, after an image ID that must be skipped.
+        Accepted{"raw 24 bit",
+                 header(kRaw, 3, 2, 24, 5) +
+                     Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+                 3, 2, 3, Bytes{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16}},
+        Accepted{"raw 32 bit keeps alpha", header(kRaw, 1, 1, 32) + Bytes{10, 20, 30, 40}, 1, 1, 4,
+                 Bytes{30, 20, 10, 40}},
+        // 0x83: one pixel four times; 0x02: three pixels as they come.
+        Accepted{"rle run and raw packets",
+                 header(kRle, 7, 1, 24) + Bytes{0x83, 1, 2, 3} +
+                     Bytes{0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+                 7, 1, 3, Bytes{3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}},
+        Accepted{"rle 32 bit run keeps alpha", header(kRle, 2, 1, 32) + Bytes{0x81, 1, 2, 3, 4}, 2,
+                 1, 4, Bytes{3, 2, 1, 4, 3, 2, 1, 4}},
+        // Little-endian 0x7FFF, 0x8000 and 0x7C1F (red and blue full, green zero): five bits
+        // per channel expanded, the top bit ignored.
+        Accepted{"16 bit", header(kRaw, 3, 1, 16) + Bytes{0xFF, 0x7F, 0x00, 0x80, 0x1F, 0x7C}, 3, 1,
+                 3, Bytes{248, 248, 248, 0, 0, 0, 248, 0, 248}}),
+    caseName<Accepted>);
 
 struct Rejected {
     const char* what;
@@ -129,27 +136,22 @@ INSTANTIATE_TEST_SUITE_P(
     BadFiles, TgaRejectTest,
     ::testing::Values(
         Rejected{"empty file", {}, true},
-        Rejected{"header cut short", cut(header(RAW, 2, 2, 24), 14), true},
-        Rejected{"image ID cut short", header(RAW, 1, 1, 24, 40), true},
-        Rejected{"raw pixels cut short", header(RAW, 2, 2, 24) + Bytes(11, 7), true},
-        Rejected{"16-bit pixels cut short", header(RAW, 2, 1, 16) + Bytes{1, 2, 3}, true},
-        Rejected{"rle pixel cut short", header(RLE, 4, 1, 24) + Bytes{0x83, 1, 2}, true},
-        Rejected{"rle packets end early", header(RLE, 4, 1, 24) + Bytes{0x81, 1, 2, 3}, true},
-        Rejected{"rle run past the last pixel", header(RLE, 2, 1, 24) + Bytes{0xFF, 1, 2, 3}, true},
+        Rejected{"header cut short", cut(header(kRaw, 2, 2, 24), 14), true},
+        Rejected{"image ID cut short", header(kRaw, 1, 1, 24, 40), true},
+        Rejected{"raw pixels cut short", header(kRaw, 2, 2, 24) + Bytes(11, 7), true},
+        Rejected{"16-bit pixels cut short", header(kRaw, 2, 1, 16) + Bytes{1, 2, 3}, true},
+        Rejected{"rle pixel cut short", header(kRle, 4, 1, 24) + Bytes{0x83, 1, 2}, true},
+        Rejected{"rle packets end early", header(kRle, 4, 1, 24) + Bytes{0x81, 1, 2, 3}, true},
+        Rejected{"rle run past the last pixel", header(kRle, 2, 1, 24) + Bytes{0xFF, 1, 2, 3},
+                 true},
         Rejected{"rle raw packet past the last pixel",
-                 header(RLE, 1, 1, 24) + Bytes{0x01, 1, 2, 3, 4, 5, 6}, true},
-        Rejected{"zero width", header(RAW, 0, 5, 24), true},
-        Rejected{"zero height", header(RLE, 5, 0, 24), true},
-        Rejected{"absurd size", header(RAW, 65535, 65535, 32) + Bytes(64, 0), true},
-        Rejected{"rle depth 16", header(RLE, 1, 1, 16) + Bytes{0x80, 1, 2}, false},
-        Rejected{"raw depth 8", header(RAW, 1, 1, 8) + Bytes{1}, false}),
-    [](const ::testing::TestParamInfo<Rejected>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) {
-            c = (c == ' ' || c == '-') ? '_' : c;
-        }
-        return name;
-    });
+                 header(kRle, 1, 1, 24) + Bytes{0x01, 1, 2, 3, 4, 5, 6}, true},
+        Rejected{"zero width", header(kRaw, 0, 5, 24), true},
+        Rejected{"zero height", header(kRle, 5, 0, 24), true},
+        Rejected{"absurd size", header(kRaw, 65535, 65535, 32) + Bytes(64, 0), true},
+        Rejected{"rle depth 16", header(kRle, 1, 1, 16) + Bytes{0x80, 1, 2}, false},
+        Rejected{"raw depth 8", header(kRaw, 1, 1, 8) + Bytes{1}, false}),
+    caseName<Rejected>);
 
 TEST_F(TgaTest, MissingFileIsReported) {
     testing::internal::CaptureStdout();

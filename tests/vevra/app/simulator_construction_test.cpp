@@ -20,7 +20,7 @@ constexpr int W = 10;
 constexpr int H = 10;
 constexpr int N = W * H;
 
-class Konstruksjon : public testing::Test {
+class SimulatorConstruction : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         testing::internal::CaptureStdout();
@@ -40,10 +40,10 @@ class Konstruksjon : public testing::Test {
     static std::string* utskrift;
 };
 
-Simulator* Konstruksjon::sim = nullptr;
-std::string* Konstruksjon::utskrift = nullptr;
+Simulator* SimulatorConstruction::sim = nullptr;
+std::string* SimulatorConstruction::utskrift = nullptr;
 
-TEST_F(Konstruksjon, ReportsEveryProgramTheGridAndEverySpringFromBothEnds) {
+TEST_F(SimulatorConstruction, ReportsEveryProgramTheGridAndEverySpringFromBothEnds) {
     std::istringstream linjer(*utskrift);
     std::string linje;
     int programmer = 0;
@@ -67,7 +67,7 @@ TEST_F(Konstruksjon, ReportsEveryProgramTheGridAndEverySpringFromBothEnds) {
     EXPECT_EQ(foersteAvstand, "Sjekker avstand mellom (0, 0) og (1, 0) med offset (1, 0)");
 }
 
-TEST_F(Konstruksjon, RestLengthsCoverExactlyThePartnersInsideTheGrid) {
+TEST_F(SimulatorConstruction, RestLengthsCoverExactlyThePartnersInsideTheGrid) {
     const std::vector<float> rest = les(sim->rest());
     ASSERT_EQ(rest.size(), 4u * 26 * N);
     auto texel = [&](int p, int k) { return &rest[4 * (p * 26 + k)]; };
@@ -110,7 +110,7 @@ TEST_F(Konstruksjon, RestLengthsCoverExactlyThePartnersInsideTheGrid) {
     EXPECT_EQ(texel(indre, 1)[0], std::sqrt(20.0f));
 }
 
-TEST_F(Konstruksjon, FilterFixesRowZeroOnly) {
+TEST_F(SimulatorConstruction, FilterFixesRowZeroOnly) {
     const std::vector<float> S = les(sim->S());
     ASSERT_EQ(S.size(), 4u * W * 3 * H);
     for (int r = 0; r < H; ++r) {
@@ -126,7 +126,7 @@ TEST_F(Konstruksjon, FilterFixesRowZeroOnly) {
     }
 }
 
-TEST_F(Konstruksjon, TargetsStartFromTheFlatSheetAtRest) {
+TEST_F(SimulatorConstruction, TargetsStartFromTheFlatSheetAtRest) {
     for (Simulator::Rolle rolle : {Simulator::kF, Simulator::kPos, Simulator::kPosFoer}) {
         const std::vector<float> x = lesTilbake(sim->target(rolle), W, H);
         for (int p = 0; p < N; ++p) {
@@ -151,7 +151,7 @@ TEST_F(Konstruksjon, TargetsStartFromTheFlatSheetAtRest) {
 
 // The first copy of a step runs before any scalar product has given the copy
 // program its indices; whatever Var holds, it must copy unscaled.
-TEST_F(Konstruksjon, FirstCopyIgnoresVarBeforeAnyIndexIsSet) {
+TEST_F(SimulatorConstruction, FirstCopyIgnoresVarBeforeAnyIndexIsSet) {
     lastOpp(sim->target(Simulator::kVar), tilfeldige(4 * N, -3.0f, 3.0f, 7));
     const std::vector<float> kilde = tilfeldige(4 * N, -10.0f, 10.0f, 8);
     lastOpp(sim->target(Simulator::kQS), kilde);

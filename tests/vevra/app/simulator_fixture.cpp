@@ -6,7 +6,7 @@
 
 #include <GL/glew.h>
 
-#include "tests/vevra/gpu/gl_context.h"
+#include "hidden_gl_window.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/read_back.h"
 #include "vevra/gpu/tekstur.h"
@@ -15,7 +15,7 @@
 Simulator* lagSimulator(int width, int height) {
     // Never destroyed, so every simulator made stays reachable until the process ends.
     static std::vector<Simulator*>* alle = [] {
-        makeGLContextCurrent();
+        openHiddenGlWindow();
         initTextureNames();
         return new std::vector<Simulator*>;
     }();

@@ -7,29 +7,20 @@
 
 #include <GL/glew.h>
 
-#include <GL/freeglut.h>
-
+#include "hidden_gl_window.h"
 #include "vevra/app/shell.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/texture_names.h"
 
 namespace {
 
-class Ramme : public testing::Test {
+class ShellFrame : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        int argc = 1;
-        char navn[] = "vevra_simulator_frame_test";
-        char* argv[] = {navn, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(64, 64);
-        glutCreateWindow("vevra_simulator_frame_test");
-        glutHideWindow();
-        glewInit();
+        openHiddenGlWindow();
         initTextureNames();
         simulator = new Simulator(10, 10);
-        reshape(64, 64);
+        reshape(kHiddenWindowSide, kHiddenWindowSide);
     }
 
     // The attachment behind Pos: it changes with every step.
@@ -44,7 +35,7 @@ class Ramme : public testing::Test {
     }
 };
 
-TEST_F(Ramme, TwoPressesBeforeAFrameCancelAndOneRunsOneStep) {
+TEST_F(ShellFrame, TwoPressesBeforeAFrameCancelAndOneRunsOneStep) {
     const GLenum start = posAttachment();
     keyboard('p', 0, 0);
     keyboard('P', 0, 0);

@@ -29,7 +29,7 @@ constexpr Indeks kTo = {0, 1};    // holds 2.5
 constexpr Indeks kFire = {0, 2};  // holds -4
 constexpr Indeks kNull = {0, 3};  // holds 0
 
-class Passer : public testing::Test {
+class SimulatorPasses : public testing::Test {
   protected:
     static void SetUpTestSuite() { sim = lagSimulator(W, H); }
 
@@ -76,9 +76,9 @@ class Passer : public testing::Test {
     std::vector<float> var;
 };
 
-Simulator* Passer::sim = nullptr;
+Simulator* SimulatorPasses::sim = nullptr;
 
-TEST_F(Passer, VectorPassesComputeTheirFormula) {
+TEST_F(SimulatorPasses, VectorPassesComputeTheirFormula) {
     std::vector<float> diag = tilfeldige(4 * N, 0.5f, 2.0f, 4);
     lastOpp(t(Simulator::kP), diag);
 
@@ -139,7 +139,7 @@ TEST_F(Passer, VectorPassesComputeTheirFormula) {
 
 // Random blocks in every column, also in slot 13 and in the slots whose
 // partner lies outside the grid: those must not contribute.
-TEST_F(Passer, BlockProductSumsDiagonalAndPartnersThenFilters) {
+TEST_F(SimulatorPasses, BlockProductSumsDiagonalAndPartnersThenFilters) {
     const std::vector<float> M = tilfeldige(4 * 26 * kBlokkHoeyde, -1.0f, 1.0f, 5);
     lastOpp(t(Simulator::kA), M);
     sim->mulSMatVekFil(t(Simulator::kQS), t(Simulator::kA), sim->S(), t(Simulator::kDV), W, H,
@@ -167,7 +167,7 @@ TEST_F(Passer, BlockProductSumsDiagonalAndPartnersThenFilters) {
     forventLik(lesTilbake(t(Simulator::kQS), W, H), forventet, 1e-5, "mulSMatVekFil");
 }
 
-TEST_F(Passer, PreconditionerIsTheDiagonalOfTheDiagonalBlocksAndItsReciprocal) {
+TEST_F(SimulatorPasses, PreconditionerIsTheDiagonalOfTheDiagonalBlocksAndItsReciprocal) {
     std::vector<float> A = tilfeldige(4 * 26 * kBlokkHoeyde, 1.0f, 3.0f, 6);
     // A zero diagonal entry has the reciprocal 0.
     A[4 * ((3 * 17 + 1) * 26) + 1] = 0.0f;
@@ -188,7 +188,7 @@ TEST_F(Passer, PreconditionerIsTheDiagonalOfTheDiagonalBlocksAndItsReciprocal) {
 
 // Integer texel values make every partial sum exact, so a texel counted twice
 // or missed shows; the factor divides by the scalar at indB.
-TEST_F(Passer, ScalarProductHalvesAnyAreaIntoOneTexelOfVar) {
+TEST_F(SimulatorPasses, ScalarProductHalvesAnyAreaIntoOneTexelOfVar) {
     struct Tilfelle {
         int bredde;
         int hoeyde;
@@ -233,7 +233,7 @@ TEST_F(Passer, ScalarProductHalvesAnyAreaIntoOneTexelOfVar) {
     }
 }
 
-TEST_F(Passer, ScalarProductOfOnesIsThreeTimesTheParticleCount) {
+TEST_F(SimulatorPasses, ScalarProductOfOnesIsThreeTimesTheParticleCount) {
     const std::vector<float> en(4 * N, 1.0f);
     lastOpp(t(Simulator::kR), en);
     lastOpp(t(Simulator::kQS), en);
@@ -246,7 +246,7 @@ TEST_F(Passer, ScalarProductOfOnesIsThreeTimesTheParticleCount) {
     EXPECT_EQ(lesTilbake(t(Simulator::kVar), W, H), forventet);
 }
 
-TEST_F(Passer, SumRekkeFillsColumnZeroFromTheRestOfEachRow) {
+TEST_F(SimulatorPasses, SumRekkeFillsColumnZeroFromTheRestOfEachRow) {
     for (Rolle rolle : {Simulator::kDFDX, Simulator::kDFDV}) {
         lastOpp(t(rolle), tilfeldige(4 * 26 * kBlokkHoeyde, -1.0f, 1.0f, 9 + rolle));
     }

@@ -55,9 +55,9 @@ void forventBlokker(const std::vector<float>& gpu, const std::vector<BlokkRad>& 
     }
 }
 
-class Steg : public testing::Test {
+class SimulatorStep : public testing::Test {
   protected:
-    Steg() : sim(lagSimulator(W, H)), ark(W, H) {}
+    SimulatorStep() : sim(lagSimulator(W, H)), ark(W, H) {}
 
     std::vector<float> les(Simulator::Rolle rolle) { return lesTilbake(sim->target(rolle), W, H); }
 
@@ -78,7 +78,7 @@ class Steg : public testing::Test {
     referanse::Ark ark;
 };
 
-TEST_F(Steg, StateFollowsTheCpuStepAfterOneTenAndHundredSteps) {
+TEST_F(SimulatorStep, StateFollowsTheCpuStepAfterOneTenAndHundredSteps) {
     steg(1);
     forventTilstand("after 1 step");
     steg(9);
@@ -110,7 +110,7 @@ TEST_F(Steg, StateFollowsTheCpuStepAfterOneTenAndHundredSteps) {
 // block, the sum of up to 24 spring blocks, reaches about 10 ks, which bounds
 // the terms of F, DFDX, b and DV; 10 kd those of DFDV; the diagonal of A
 // stays below 25, for A and the preconditioner.
-TEST_F(Steg, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
+TEST_F(SimulatorStep, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
     steg(9);
     sim->step();
     const std::vector<float> x = les(Simulator::kPosFoer);
@@ -143,7 +143,7 @@ TEST_F(Steg, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
 
 // The passes enable the rectangle target of every unit they bind; the points
 // drawn after a step would otherwise be textured, black on black.
-TEST_F(Steg, LeavesTheFixedFunctionStateAsItFoundIt) {
+TEST_F(SimulatorStep, LeavesTheFixedFunctionStateAsItFoundIt) {
     glEnable(GL_DEPTH_TEST);
     glViewport(1, 2, 30, 40);
     sim->step();
@@ -167,7 +167,7 @@ TEST_F(Steg, LeavesTheFixedFunctionStateAsItFoundIt) {
     EXPECT_EQ(viewport[3], 40);
 }
 
-TEST_F(Steg, EachStepExchangesPositionAndVelocityTargets) {
+TEST_F(SimulatorStep, EachStepExchangesPositionAndVelocityTargets) {
     struct Forventet {
         Simulator::Rolle rolle;
         int fbo;

@@ -3,11 +3,12 @@
 // way the GPU solver draws them, read back texel by texel.
 #include "vevra/cgrt/cg_runtime.h"
 
-#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "hidden_gl_window.h"
 
 namespace {
 
@@ -97,19 +98,7 @@ Texels texel(float blue, float green, float red, float alpha) {
 
 class Runtime : public testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        static const bool opened = [] {
-            int argc = 1;
-            char name[] = "cgrt_gl_test";
-            char* argv[] = {name, nullptr};
-            glutInit(&argc, argv);
-            glutInitDisplayMode(GLUT_RGBA);
-            glutInitWindowSize(16, 16);
-            glutCreateWindow("cgrt runtime test");
-            return glewInit() == GLEW_OK;
-        }();
-        ASSERT_TRUE(opened);
-    }
+    static void SetUpTestSuite() { openHiddenGlWindow(); }
 
     void SetUp() override {
         m_context = cgCreateContext();

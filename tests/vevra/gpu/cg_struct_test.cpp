@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "gl_context.h"
-#include "scratch_dir.h"
+#include "hidden_gl_window.h"
+#include "scratch_folder.h"
 
 using ::testing::AllOf;
 using ::testing::EndsWith;
@@ -29,10 +29,10 @@ class CGStructTest : public ::testing::Test {
         // A re-executed child makes a GL context of its own; a forked one
         // would share the parent's connection to the X server.
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        makeGLContextCurrent();
+        openHiddenGlWindow();
     }
     // Every test runs in an empty working directory unless it writes files.
-    ScratchDir m_dir;
+    ScratchFolder m_dir{ScratchFolder::kAsWorkingDirectory};
 };
 
 TEST_F(CGStructTest, HandlesFollowTheCallersNamesAndMissingOnesAreNull) {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "gl_context.h"
-#include "scratch_dir.h"
+#include "hidden_gl_window.h"
+#include "scratch_folder.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/gl_error.h"
@@ -32,7 +32,7 @@ const std::string kPassFile = std::string(TEST_PROGRAM_DIR) + "/pass.cg";
 class GpuLayerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        makeGLContextCurrent();
+        openHiddenGlWindow();
         static bool named = (initTextureNames(), true);
         (void)named;
         // Progress lines of textures and targets are not under test here.
@@ -236,7 +236,7 @@ TEST_F(GpuLayerTest, DumpOfATextureIsItsTextByteForByte) {
     Tekstur texture(kFloatTekstur, data.data(), 3, 2);
     DrawObject target(&texture, newFramebuffer(), GL_COLOR_ATTACHMENT0_EXT);
     std::vector<float> buffer(data.size(), -1.0f);
-    ScratchDir dir;
+    ScratchFolder dir(ScratchFolder::kAsWorkingDirectory);
     std::filesystem::create_directory("ut-filer");
     dir.write("ut-filer/T.txt", "an earlier, longer dump that must be replaced\n\n\n");
 
@@ -253,7 +253,7 @@ TEST_F(GpuLayerTest, DumpOfATextureIsItsTextByteForByte) {
 
 TEST_F(GpuLayerTest, DumpIntoAMissingFolderIsReportedAndSkipped) {
     const std::vector<float> texel = {1, 2, 3, 4};
-    ScratchDir dir;
+    ScratchFolder dir(ScratchFolder::kAsWorkingDirectory);
     ::testing::internal::GetCapturedStdout();
     ::testing::internal::CaptureStdout();
     skrivTekstur("F.txt", 1, 1, texel.data());
@@ -261,7 +261,7 @@ TEST_F(GpuLayerTest, DumpIntoAMissingFolderIsReportedAndSkipped) {
     ::testing::internal::CaptureStdout();
 
     EXPECT_EQ(out, "Klarte ikke \xe5 \xe5pne ut-filer/F.txt\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/ut-filer")) << "the folder is not made";
+    EXPECT_FALSE(std::filesystem::exists(dir / "ut-filer")) << "the folder is not made";
 }
 
 // A pending error is printed with the checkpoint's text and takes exactly one

@@ -12,26 +12,22 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
-#include "program_run.h"
+#include "program.h"
+#include "scratch_folder.h"
+#include "wait.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* TITLE = "Simple Floating Point Texture";
-constexpr double START_SECONDS = 60;  // 21 programs to compile, slower under the sanitizers
-constexpr double END_SECONDS = 30;
-constexpr const char* DUMPS[] = {"F.txt",  "DFDX.txt",    "DFDV.txt", "A.txt",       "b.txt",
-                                 "b1.txt", "P.txt",       "P1.txt",   "Var.txt",     "QS.txt",
-                                 "DV.txt", "PosFoer.txt", "Pos.txt",  "VelFoer.txt", "Vel.txt"};
-
-void pause(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+constexpr const char* kTitle = "Simple Floating Point Texture";
+// The line after each step's dumps; what a step prints ends with it.
+constexpr const char* kStepDone = "Skriver teksturer";
+constexpr const char* kDumps[] = {"F.txt",  "DFDX.txt",    "DFDV.txt", "A.txt",       "b.txt",
+                                  "b1.txt", "P.txt",       "P1.txt",   "Var.txt",     "QS.txt",
+                                  "DV.txt", "PosFoer.txt", "Pos.txt",  "VelFoer.txt", "Vel.txt"};
 
 // A copy of the shipped program files, changed by `edit`, seen by vevra in their place.
 class ShaderOverlay {
@@ -40,8 +36,8 @@ class ShaderOverlay {
         fs::copy(VEVRA_SHADERS, overlay_.path(), fs::copy_options::recursive);
         edit(overlay_.path());
     }
-    RunOptions options() const {
-        RunOptions options;
+    ProgramOptions options() const {
+        ProgramOptions options;
         options.overlayFolder = overlay_.path();
         options.hiddenFolder = VEVRA_SHADERS;
         return options;
@@ -82,7 +78,7 @@ struct BrokenFileCase {
     const char* file;    // the file the report names
 };
 
-const BrokenFileCase BROKEN_FILES[] = {
+const BrokenFileCase kBrokenFiles[] = {
     {"Missing", [](const std::string& f) { fs::remove(f + "/beregnF.cg"); },
      "\n\nKlarte ikke \xe5 laste fragmentprogrammet\n", "beregnF.cg"},
     {"Empty", [](const std::string& f) { writeFile(f + "/library.cg", ""); },
@@ -113,18 +109,18 @@ TEST_P(VevraProgramFiles, StopTheProgramWithTheReport) {
     const BrokenFileCase& c = GetParam();
     ShaderOverlay shaders(c.edit);
     ScratchFolder folder;
-    ProgramRun vevra(VEVRA_PROGRAM, folder.path(), shaders.options());
+    Program vevra(VEVRA_PROGRAM, folder.path(), shaders.options());
 
-    const int status = vevra.exitStatus(START_SECONDS);
+    const int status = vevra.exitStatus(kStartSeconds);
     const std::string out = vevra.standardOutput();
-    EXPECT_GT(status, 0) << out;
-    EXPECT_NE(status, 126) << "no mount namespace could be made";
-    EXPECT_NE(out.find(c.report), std::string::npos) << out;
-    EXPECT_NE(out.find(c.file, out.find(c.report)), std::string::npos) << out;
-    EXPECT_FALSE(hasSanitizerReport(vevra.standardError())) << vevra.standardError();
+    EXPECT_GT(status, 0) << vevra.report();
+    EXPECT_NE(status, Program::kNoOverlay) << "no mount namespace could be made";
+    EXPECT_NE(out.find(c.report), std::string::npos) << vevra.report();
+    EXPECT_NE(out.find(c.file, out.find(c.report)), std::string::npos) << vevra.report();
+    EXPECT_FALSE(hasSanitizerReport(vevra.standardError())) << vevra.report();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VevraProgramFiles, testing::ValuesIn(BROKEN_FILES),
+INSTANTIATE_TEST_SUITE_P(Cases, VevraProgramFiles, testing::ValuesIn(kBrokenFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A parameter the program file lacks, and no dump folder: each is reported, one line per
@@ -136,52 +132,24 @@ TEST(VevraRunsOn, WithAMisspeltParameterAndNoDumpFolder) {
     ShaderOverlay shaders(
         [](const std::string& f) { replaceWord(f + "/itererV0.cg", "dt", "dtt"); });
     ScratchFolder folder;
-    ProgramRun vevra(VEVRA_PROGRAM, folder.path(), shaders.options());
-    ASSERT_TRUE(vevra.findWindow(TITLE, START_SECONDS)) << vevra.standardOutput();
-    vevra.key("p", 3, 200);
-    pause(1.0);
-    ASSERT_TRUE(vevra.alive()) << vevra.standardOutput();
+    Program vevra(VEVRA_PROGRAM, folder.path(), shaders.options());
+    ASSERT_TRUE(vevra.waitForWindow(kTitle));
+    for (int step = 1; step <= 3; ++step) {
+        vevra.key("p");
+        ASSERT_TRUE(vevra.waitForLines(kStepDone, step, kActSeconds));
+    }
     vevra.key("Escape");
-    EXPECT_EQ(vevra.exitStatus(END_SECONDS), 0) << vevra.standardError();
+    EXPECT_TRUE(vevra.waitForExit(0));
 
     const std::string out = vevra.standardOutput();
     EXPECT_NE(out.find("Klarte ikke \xe5 bind parameteren <dt>\n"), std::string::npos) << out;
-    const size_t firstDump = out.find("Skriver teksturer\n");
+    const size_t firstDump = out.find(std::string(kStepDone) + "\n");
     ASSERT_NE(firstDump, std::string::npos) << out;
-    for (const char* dump : DUMPS) {
+    for (const char* dump : kDumps) {
         const std::string line = std::string("Klarte ikke \xe5 \xe5pne ut-filer/") + dump + "\n";
         EXPECT_NE(out.find(line, firstDump), std::string::npos) << line;
     }
-    EXPECT_FALSE(hasSanitizerReport(vevra.standardError())) << vevra.standardError();
-}
-
-// Started without its standard streams (all three, or output and errors only), the program
-// must keep its X connection off descriptors 0 to 2: a diagnostic that waits for a character would
-// read from the connection, and its progress lines would be written into it, after which it neither
-// steps nor ends on Escape.
-TEST(VevraStandardStreams, ClosedAtStartStayOffTheConnection) {
-    for (const auto streams : {RunOptions::ALL_CLOSED, RunOptions::OUTPUT_CLOSED}) {
-        SCOPED_TRACE(streams == RunOptions::ALL_CLOSED ? "all closed" : "output closed");
-        ScratchFolder folder;
-        fs::create_directory(folder / "ut-filer");
-        RunOptions options;
-        options.streams = streams;
-        ProgramRun vevra(VEVRA_PROGRAM, folder.path(), options);
-        ASSERT_TRUE(vevra.findWindow(TITLE, START_SECONDS));
-        for (int fd = 0; fd <= 2; ++fd) {
-            const std::string target = vevra.descriptorTarget(fd);
-            EXPECT_EQ(target.find("socket:"), std::string::npos)
-                << "descriptor " << fd << " is " << target;
-        }
-        pause(1.0);
-        vevra.key("p");
-        for (int i = 0; i < 100 && !fs::exists(folder / "ut-filer/Vel.txt"); ++i) {
-            pause(0.1);
-        }
-        EXPECT_TRUE(fs::exists(folder / "ut-filer/Vel.txt")) << "no step was dumped";
-        vevra.key("Escape");
-        EXPECT_EQ(vevra.exitStatus(END_SECONDS), 0);
-    }
+    EXPECT_FALSE(hasSanitizerReport(vevra.standardError())) << vevra.report();
 }
 
 }  // namespace

@@ -6,16 +6,14 @@
 
 #include <GL/glew.h>
 
-#include <GL/freeglut.h>
-
 #include <malloc.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
-#include "program_run.h"
+#include "hidden_gl_window.h"
+#include "scratch_folder.h"
 #include "vevra/app/shell.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/read_back.h"
@@ -28,19 +26,16 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-constexpr int GRID = 10;  // particles per side, as the program builds them
-constexpr int STEPS = 1000;
-constexpr int WARM_UP_STEPS = 50;  // steps after which everything kept has been made
-constexpr int CHECK_EVERY = 100;   // steps between two looks at the state
+constexpr int kGrid = 10;  // particles per side, as the program builds them
+constexpr int kSteps = 1000;
+constexpr int kWarmUpSteps = 50;  // steps after which everything kept has been made
+constexpr int kCheckEvery = 100;  // steps between two looks at the state
 // Steps between two text dumps. The program dumps after every step; here most steps skip the
 // dump, which is the slow part, and every tenth keeps it so that its buffers are covered too.
-constexpr int DUMP_EVERY = 10;
+constexpr int kDumpEvery = 10;
 // Heap growth tolerated between the warm-up and the last step, in bytes: a leak of one block
 // per step would exceed it.
-constexpr long HEAP_SLACK = 64 * 1024;
-// The window is placed beyond the screen's edge and unmapped at once: the screen is shared with
-// tests that take screenshots, and a window of ours must never cover theirs.
-constexpr int OFF_SCREEN = 5000;
+constexpr long kHeapSlack = 64 * 1024;
 
 long heapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -52,8 +47,8 @@ long heapInUse() {
 
 int nonFinite(Simulator::Rolle rolle) {
     const DrawObject* target = simulator->target(rolle);
-    std::vector<float> texels(4 * GRID * GRID);
-    lesTekstur(target->m_fbo, target->m_attachment, GRID, GRID, texels.data());
+    std::vector<float> texels(4 * kGrid * kGrid);
+    lesTekstur(target->m_fbo, target->m_attachment, kGrid, kGrid, texels.data());
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     int count = 0;
     for (float f : texels) {
@@ -63,40 +58,27 @@ int nonFinite(Simulator::Rolle rolle) {
 }
 
 void frameWithStep(int step) {
-    simulator->setDumpEnabled(step % DUMP_EVERY == 0);
+    simulator->setDumpEnabled(step % kDumpEvery == 0);
     stepRequested = true;
     display();
 }
 
 TEST(VevraLongRun, ThousandStepsStayFiniteAndTheHeapStaysFlat) {
-    ScratchFolder folder;
-    std::filesystem::create_directory(folder / "ut-filer");
-    std::filesystem::current_path(folder.path());
-    setenv("LP_NUM_THREADS", "0", 0);  // the program's own setting: one thread, cheap flushes
-    int argc = 1;
-    char name[] = "vevra_long_run_test";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowPosition(OFF_SCREEN, OFF_SCREEN);
-    glutInitWindowSize(64, 64);
-    glutCreateWindow("vevra_long_run_test");
-    glutDisplayFunc([] {});
-    glutHideWindow();
-    glutMainLoopEvent();
-    glewInit();
+    ScratchFolder folder(ScratchFolder::kAsWorkingDirectory);
+    std::filesystem::create_directory("ut-filer");
+    openHiddenGlWindow();
     initTextureNames();
     testing::internal::CaptureStdout();
-    simulator = new Simulator(GRID, GRID);
-    reshape(64, 64);
+    simulator = new Simulator(kGrid, kGrid);
+    reshape(kHiddenWindowSide, kHiddenWindowSide);
 
     long heapAfterWarmUp = 0;
-    for (int step = 1; step <= STEPS; ++step) {
+    for (int step = 1; step <= kSteps; ++step) {
         frameWithStep(step);
-        if (step == WARM_UP_STEPS) {
+        if (step == kWarmUpSteps) {
             heapAfterWarmUp = heapInUse();
         }
-        if (step % CHECK_EVERY == 0) {
+        if (step % kCheckEvery == 0) {
             ASSERT_EQ(nonFinite(Simulator::kPos), 0) << "positions after step " << step;
             ASSERT_EQ(nonFinite(Simulator::kVel), 0) << "velocities after step " << step;
             ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "after step " << step;
@@ -104,9 +86,8 @@ TEST(VevraLongRun, ThousandStepsStayFiniteAndTheHeapStaysFlat) {
     }
     const long growth = heapInUse() - heapAfterWarmUp;
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_LE(growth, HEAP_SLACK) << "heap grew by " << growth << " bytes";
+    EXPECT_LE(growth, kHeapSlack) << "heap grew by " << growth << " bytes";
     EXPECT_EQ(out.find("GL-error"), std::string::npos);
-    std::filesystem::current_path("/");
 }
 
 }  // namespace

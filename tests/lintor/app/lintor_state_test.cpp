@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "hidden_gl_window.h"
 #include "lintor/app/app_state.h"
 #include "lintor/app/shell.h"
 #include "lintor/app/tuning_keys.h"
@@ -18,12 +19,9 @@
 
 namespace {
 
-constexpr int PRESSES = 300;  // 1.1^300: the stretch springs become 2.6e12 times stiffer
-constexpr int FRAMES = 10;    // steps compared before and after the breakdown
-constexpr int MAX_BREAK_FRAMES = 50;
-// The window is placed beyond the screen's edge and unmapped at once: the screen is shared with
-// tests that take screenshots and click menus, and a window of ours must never cover theirs.
-constexpr int OFF_SCREEN = 5000;
+constexpr int kPresses = 300;  // 1.1^300: the stretch springs become 2.6e12 times stiffer
+constexpr int kFrames = 10;    // steps compared before and after the breakdown
+constexpr int kMaxBreakFrames = 50;
 
 bool allFinite(const Array& a) {
     for (int i = 0; i < a.size; ++i) {
@@ -59,17 +57,7 @@ class LintorState : public testing::Test {
     static void SetUpTestSuite() {
         static bool opened = false;
         if (!opened) {
-            int argc = 1;
-            char name[] = "lintor_state_test";
-            char* argv[] = {name, nullptr};
-            glutInit(&argc, argv);
-            glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-            glutInitWindowPosition(OFF_SCREEN, OFF_SCREEN);
-            glutInitWindowSize(WINDOW_SIZE, WINDOW_SIZE);
-            glutCreateWindow("lintor_state_test");
-            glutDisplayFunc([] {});
-            glutHideWindow();
-            glutMainLoopEvent();
+            openHiddenGlWindow();
             init();
             reshape(WINDOW_SIZE, WINDOW_SIZE);
             opened = true;
@@ -84,21 +72,21 @@ class LintorState : public testing::Test {
 TEST_F(LintorState, KeysThatBreakTheSheetLeaveItDrawingAndResetBringsItBack) {
     const double startKs = STRETCH_KS;
     press('p');
-    frames(FRAMES);
+    frames(kFrames);
     const std::vector<double> freshX = values(fabric.x);
     const std::vector<double> freshV = values(fabric.v);
 
     press('r');
-    press('a', PRESSES);
+    press('a', kPresses);
     press('p');
     int frame = 0;
-    while (frame < MAX_BREAK_FRAMES && allFinite(fabric.x)) {
+    while (frame < kMaxBreakFrames && allFinite(fabric.x)) {
         display();
         ++frame;
     }
     ASSERT_FALSE(allFinite(fabric.x)) << "still finite after " << frame << " frames";
     // Broken numbers go on being drawn, with the overlay, and keys still act.
-    frames(FRAMES);
+    frames(kFrames);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     press('p');
     EXPECT_FALSE(running);
@@ -111,7 +99,7 @@ TEST_F(LintorState, KeysThatBreakTheSheetLeaveItDrawingAndResetBringsItBack) {
         ASSERT_EQ(fabric.v(i), 0.0) << "coordinate " << i;
     }
     press('p');
-    frames(FRAMES);
+    frames(kFrames);
     // Nothing of the breakdown is left in the solver's state: the steps repeat bit for bit.
     EXPECT_EQ(values(fabric.x), freshX);
     EXPECT_EQ(values(fabric.v), freshV);

@@ -1,0 +1,75 @@
+// Both programs started without their standard streams (all three, or output and errors
+// only): each must keep its X connection off descriptors 0 to 2. Otherwise a diagnostic that
+// waits for a character would read X events from the connection, and a progress line would be
+// written into it, after which vevra neither steps nor ends. Each program must still act on a
+// key (lintor captures a frame, vevra steps and dumps) and end with status 0.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+#include "program.h"
+#include "scratch_folder.h"
+#include "wait.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramCase {
+    const char* name;
+    const char* program;
+    const char* title;
+    const char* folderNeeded;  // made in the working folder first; null: none
+    const char* key;           // the key that makes the program write `written`
+    const char* written;
+    bool endsOnEscape;  // otherwise on the close request
+};
+
+const ProgramCase kPrograms[] = {
+    {"Lintor", LINTOR_PROGRAM, "Lintor CPU", nullptr, "c", "frame_1.jpeg", false},
+    {"Vevra", VEVRA_PROGRAM, "Simple Floating Point Texture", "ut-filer", "p", "ut-filer/Vel.txt",
+     true},
+};
+
+class ClosedStreams
+    : public testing::TestWithParam<std::tuple<ProgramCase, ProgramOptions::Streams>> {};
+
+TEST_P(ClosedStreams, StayOffTheConnectionAndTheProgramRunsOn) {
+    const auto& [c, streams] = GetParam();
+    ScratchFolder folder;
+    if (c.folderNeeded != nullptr) {
+        fs::create_directory(folder / c.folderNeeded);
+    }
+    ProgramOptions options;
+    options.streams = streams;
+    Program program(c.program, folder.path(), options);
+    ASSERT_TRUE(program.waitForWindow(c.title));
+    for (int fd = 0; fd <= 2; ++fd) {
+        const std::string target = program.descriptorTarget(fd);
+        EXPECT_EQ(target.find("socket:"), std::string::npos)
+            << "descriptor " << fd << " is " << target;
+    }
+    program.key(c.key);
+    EXPECT_TRUE(program.waitForFile(folder / c.written, kActSeconds));
+    if (c.endsOnEscape) {
+        program.key("Escape");
+    } else {
+        program.requestClose();
+    }
+    EXPECT_TRUE(program.waitForExit(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ClosedStreams,
+                         testing::Combine(testing::ValuesIn(kPrograms),
+                                          testing::Values(ProgramOptions::kAllClosed,
+                                                          ProgramOptions::kOutputClosed)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == ProgramOptions::kAllClosed
+                                         ? "AllClosed"
+                                         : "OutputClosed");
+                         });
+
+}  // namespace

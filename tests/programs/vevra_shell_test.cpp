@@ -1,0 +1,74 @@
+// The vevra program as a user starts it: from a folder without program files. It must build
+// every program from the shipped folder, run its frame loop, and end with status 0 on Escape
+// and on the window's close button.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "program.h"
+#include "scratch_folder.h"
+#include "wait.h"
+
+namespace {
+
+constexpr const char* kTitle = "Simple Floating Point Texture";
+constexpr const char* kRate = "Current Frames Per Second: ";
+constexpr const char* kStepDone = "Skriver teksturer";
+// The program table of the simulator has 21 program pairs.
+constexpr int kPrograms = 21;
+
+int countLines(const std::string& text, const std::string& start) {
+    int count = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        count += text.compare(at, start.size(), start) == 0;
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return count;
+}
+
+// Starts vevra and waits until its frame loop runs: the window is mapped and a rate line,
+// printed once a second by the loop, is out.
+void startAndRunFrames(Program& vevra) {
+    ASSERT_TRUE(vevra.waitForWindow(kTitle));
+    ASSERT_TRUE(vevra.waitForLines(kRate, 1, kStartSeconds));
+}
+
+// One press of P runs one step at the next frame, which ends with the dump; the request is
+// then cleared, so later frames run no further step.
+TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderStepsOncePerPressAndQuitsOnEscape) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "ut-filer");
+    Program vevra(VEVRA_PROGRAM, folder.path());
+    startAndRunFrames(vevra);
+
+    vevra.key("p");
+    ASSERT_TRUE(vevra.waitForLines(kStepDone, 1, kActSeconds));
+    // Frames go on for more than a second after the step.
+    const int rates = countLines(vevra.standardOutput(), kRate);
+    EXPECT_TRUE(vevra.waitForLines(kRate, rates + 2, kActSeconds));
+    vevra.key("Escape");
+
+    EXPECT_TRUE(vevra.waitForExit(0));
+    const std::string out = vevra.standardOutput();
+    EXPECT_EQ(countLines(out, kStepDone), 1) << "one step per press of P\n" << vevra.report();
+    EXPECT_EQ(countLines(folder.read("ut-filer/F.txt"), "0("), 10)
+        << "a dump of the 10 x 10 forces";
+    EXPECT_EQ(countLines(out, "Skal lage CGStruct("), kPrograms) << vevra.report();
+    const std::string both = out + vevra.standardError();
+    EXPECT_EQ(both.find("Klarte ikke"), std::string::npos) << vevra.report();
+    EXPECT_EQ(both.find("GL-error"), std::string::npos) << vevra.report();
+}
+
+TEST(VevraShell, CloseButtonEndsWithStatusZero) {
+    ScratchFolder folder;
+    Program vevra(VEVRA_PROGRAM, folder.path());
+    startAndRunFrames(vevra);
+
+    vevra.requestClose();
+
+    EXPECT_TRUE(vevra.waitForExit(0));
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+// Processes with fork and exec; the display queried and the close request sent over Xlib; keys
+// and the mouse through xdotool; screenshots through ImageMagick's import, which writes a
+// binary PPM small enough to parse here. The mount namespace is made in the child between fork
+// and exec, so the rest of the machine never sees the overlay.
+#include "program.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Xlib defines None, which gtest also uses as a name: gtest (through program.h) goes first.
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Seconds any one xdotool or import call may take.
+constexpr int kCommandSeconds = 20;
+// Seconds a killed program's window may take to leave the display.
+constexpr double kWindowGoneSeconds = 10;
+
+std::string commandOutput(const std::string& command) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return "";
+    }
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+    }
+    pclose(pipe);
+    return output;
+}
+
+std::string underTimeout(const std::string& command) {
+    return "timeout " + std::to_string(kCommandSeconds) + " " + command + " 2>/dev/null";
+}
+
+int countLinesStartingWith(const std::string& text, const std::string& start) {
+    int count = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        count += text.compare(at, start.size(), start) == 0;
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return count;
+}
+
+// Binary PPM (P6, maximum 255) into a Screenshot; an unreadable file gives an empty one.
+Screenshot readPpm(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    Screenshot shot;
+    in >> magic >> shot.width >> shot.height >> maximum;
+    in.get();
+    if (!in || magic != "P6" || maximum != 255 || shot.width <= 0 || shot.height <= 0) {
+        return Screenshot{};
+    }
+    shot.rgb.resize(size_t(shot.width) * shot.height * 3);
+    in.read(reinterpret_cast<char*>(shot.rgb.data()), std::streamsize(shot.rgb.size()));
+    return in ? shot : Screenshot{};
+}
+
+// A connection to the test's display for one query. Windows come and go while a query runs;
+// the error a vanished window gives is expected, so it is ignored instead of ending the test.
+class XConnection {
+  public:
+    XConnection() : display_(XOpenDisplay(nullptr)) {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~XConnection() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    Display* display() const { return display_; }
+
+    // The mapped children of the root window, the top-level windows with no window manager.
+    std::vector<Window> mappedTopLevel() const {
+        std::vector<Window> mapped;
+        if (display_ == nullptr) {
+            return mapped;
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) ==
+            0) {
+            return mapped;
+        }
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable) {
+                mapped.push_back(children[i]);
+            }
+        }
+        XFree(children);
+        return mapped;
+    }
+
+    std::string title(Window window) const {
+        char* name = nullptr;
+        if (XFetchName(display_, window, &name) == 0 || name == nullptr) {
+            return "";
+        }
+        std::string title = name;
+        XFree(name);
+        return title;
+    }
+
+    bool exists(Window window) const {
+        XWindowAttributes attributes;
+        return display_ != nullptr && XGetWindowAttributes(display_, window, &attributes) != 0;
+    }
+
+  private:
+    Display* display_;
+};
+
+[[noreturn]] void startChild(const std::string& program, const std::string& folder,
+                             const ProgramOptions& options, pid_t test) {
+    // Ends with the test process, however that ends; if it has already gone, do not start.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test) {
+        _exit(Program::kNoExec);
+    }
+    if (!options.overlayFolder.empty()) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(options.overlayFolder.c_str(), options.hiddenFolder.c_str(), nullptr, MS_BIND,
+                  nullptr) != 0) {
+            _exit(Program::kNoOverlay);
+        }
+    }
+    if (chdir(folder.c_str()) != 0) {
+        _exit(Program::kNoExec);
+    }
+    // The output files are made whatever streams the program gets, so that reading them tells
+    // "nothing written" from "not started".
+    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0) {
+        _exit(Program::kNoExec);
+    }
+    close(0);
+    if (options.streams == ProgramOptions::kInputClosed) {
+        if (dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+            _exit(Program::kNoExec);
+        }
+    } else {
+        close(1);
+        close(2);
+        if (options.streams == ProgramOptions::kOutputClosed && open("/dev/null", O_RDONLY) != 0) {
+            _exit(Program::kNoExec);
+        }
+    }
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(Program::kNoExec);
+}
+
+}  // namespace
+
+Program::Program(const std::string& program, const std::string& folder,
+                 const ProgramOptions& options)
+    : folder_(folder) {
+    const pid_t test = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        startChild(program, folder, options, test);
+    }
+}
+
+Program::~Program() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (window_ != 0) {
+        const XConnection x;
+        waitUntil([&] { return !x.exists(window_); }, kWindowGoneSeconds, "the window to go");
+    }
+}
+
+testing::AssertionResult Program::failed(testing::AssertionResult failure) {
+    return failure << "\n" << report();
+}
+
+testing::AssertionResult Program::waitForWindow(const std::string& title, double seconds) {
+    window_ = 0;
+    const XConnection x;
+    if (x.display() == nullptr) {
+        return testing::AssertionFailure() << "no X server: DISPLAY is \""
+                                           << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "")
+                                           << "\" (ctest runs this test under own_display)";
+    }
+    testing::AssertionResult found = waitUntil(
+        [&] {
+            for (const Window window : x.mappedTopLevel()) {
+                if (x.title(window) == title) {
+                    window_ = window;
+                }
+            }
+            return window_ != 0 || !alive();
+        },
+        seconds, "a mapped window titled \"" + title + "\"");
+    if (!found || window_ == 0) {
+        window_ = 0;
+        return failed(found ? testing::AssertionFailure()
+                                  << "the program ended before it mapped a window titled \""
+                                  << title << "\""
+                            : found);
+    }
+    return found;
+}
+
+testing::AssertionResult Program::waitForLines(const std::string& start, int count,
+                                               double seconds) {
+    testing::AssertionResult seen = waitUntil(
+        [&] { return countLinesStartingWith(standardOutput(), start) >= count; }, seconds,
+        std::to_string(count) + " lines of standard output starting with \"" + start + "\"");
+    return seen ? seen : failed(seen);
+}
+
+testing::AssertionResult Program::waitForFile(const std::string& path, double seconds) {
+    testing::AssertionResult made =
+        waitUntil([&] { return fs::exists(path); }, seconds, "the file " + path);
+    return made ? made : failed(made);
+}
+
+testing::AssertionResult Program::waitForMappedWindows(int count, double seconds) {
+    const XConnection x;
+    testing::AssertionResult shown =
+        waitUntil([&] { return int(x.mappedTopLevel().size()) >= count; }, seconds,
+                  std::to_string(count) + " mapped windows on the display");
+    return shown ? shown : failed(shown);
+}
+
+testing::AssertionResult Program::waitForExit(int expected, double seconds) {
+    const int status = exitStatus(seconds);
+    if (status == expected) {
+        return testing::AssertionSuccess();
+    }
+    return failed(testing::AssertionFailure() << "expected the program to end with status "
+                                              << expected << " within " << seconds << " s");
+}
+
+int Program::exitStatus(double seconds) {
+    if (pid_ > 0) {
+        int status = 0;
+        if (!waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds,
+                       "the program's end")) {
+            return kRunning;
+        }
+        pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : kSignalled;
+    }
+    return status_;
+}
+
+void Program::key(const std::string& name, int times, int delayMs) {
+    xdotool("key --window %w --repeat " + std::to_string(times) + " --delay " +
+            std::to_string(delayMs) + " " + name);
+}
+
+void Program::xdotool(std::string arguments) {
+    const std::string window = std::to_string(window_);
+    for (size_t at = arguments.find("%w"); at != std::string::npos; at = arguments.find("%w")) {
+        arguments.replace(at, 2, window);
+    }
+    commandOutput(underTimeout("xdotool " + arguments));
+}
+
+void Program::requestClose() {
+    const XConnection x;
+    if (x.display() == nullptr || window_ == 0) {
+        return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(x.display(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(x.display(), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.display(), window_, False, NoEventMask, &event);
+    XFlush(x.display());
+}
+
+Screenshot Program::screenshot() {
+    const std::string file = folder_ + "/shot.ppm";
+    fs::remove(file);
+    commandOutput(
+        underTimeout("import -window " + std::to_string(window_) + " -depth 8 ppm:" + file));
+    return readPpm(file);
+}
+
+std::string Program::descriptorTarget(int fd) const {
+    std::error_code missing;
+    const fs::path target =
+        fs::read_symlink("/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd), missing);
+    return missing ? "" : target.string();
+}
+
+std::string Program::standardOutput() const {
+    return readFile(folder_ + "/out.txt");
+}
+
+std::string Program::standardError() const {
+    return readFile(folder_ + "/err.txt");
+}
+
+std::string Program::report() {
+    std::ostringstream text;
+    const int status = exitStatus(0.0);
+    if (status == kRunning) {
+        text << "the program still runs";
+    } else if (status == kSignalled) {
+        text << "a signal ended the program";
+    } else {
+        text << "the program ended with status " << status;
+    }
+    text << "\n--- standard output:\n"
+         << standardOutput() << "\n--- standard error:\n"
+         << standardError() << "\n---";
+    return text.str();
+}
+
+bool hasSanitizerReport(const std::string& text) {
+    return text.find("Sanitizer") != std::string::npos ||
+           text.find("runtime error:") != std::string::npos;
+}
