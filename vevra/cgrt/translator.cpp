@@ -10,8 +10,8 @@
 // compiler: the `#line` directives make its messages name the source lines,
 // with the included file as the source string number (compiler_log.h).
 //
-// The work is linear in the input: a chain of operators appends to one
-// string, and local names are looked up in hash tables.
+// The work is linear in the input: a chain of operators is written out once
+// it has been read, and local names are looked up in hash tables.
 //
 // Errors (here and in entryMain) are thrown as TranslationError and caught in
 // translate(), so none leaves the translator; the first error ends it.
@@ -244,8 +244,7 @@ class Translator {
         }
         const auto global = m_globals.find(t.text);
         if (global != m_globals.end()) {
-            fail("'" + t.text + "' is already defined at line " +
-                 std::to_string(global->second.line));
+            fail("'" + t.text + "' is already defined at " + m_lines.describe(global->second.line));
         }
         if (!m_scopes.empty() && m_scopes.back().count(t.text) != 0) {
             fail("'" + t.text + "' is already declared in this scope");
