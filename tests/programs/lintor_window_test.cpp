@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include "lintor/app/bilde.h"
@@ -235,6 +236,11 @@ struct Ending {
     const char* name;
     void (*act)(Program&);
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const Ending& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LintorEndingTest : public ::testing::TestWithParam<Ending> {};
 
