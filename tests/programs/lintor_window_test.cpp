@@ -1,4 +1,4 @@
-// The program end to end in a window of the running X server, driven like a user would with
+// The program end to end in a window of its test's own X server, driven like a user would with
 // xdotool: the start picture, motion after P, numbered upright frames after C, the start shape
 // again after R, a run without the cloth image and with a hostile logo, and the two ways to end.
 // The picture checks are pixel statistics that hold for any reasonable rendering of the sheet.
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include "lintor/app/bilde.h"
@@ -235,6 +236,11 @@ struct Ending {
     const char* name;
     void (*act)(Program&);
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const Ending& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LintorEndingTest : public ::testing::TestWithParam<Ending> {};
 
