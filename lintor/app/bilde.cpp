@@ -1,22 +1,24 @@
 // JPEG reading and writing through libjpeg. The reader replaces libjpeg's fatal-error exit
 // with a jump back into lesJpeg, so a damaged file costs a message, not the process; the
-// writer keeps libjpeg's standard handling, since a failed write leaves nothing to go on with.
+// writer keeps libjpeg's standard handling, since a failed write leaves nothing to go on with,
+// but removes its cut temporary file first.
 #include "lintor/app/bilde.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <jpeglib.h>
 
-namespace {
+#include "lintor/app/input_file.h"
 
-// A header may claim up to 65535 x 65535 pixels in a file of a few bytes, and the whole block
-// would be allocated and then decoded from nothing. Images this program uses come nowhere near
-// these limits: the cloth image becomes one texture, and OpenGL implementations take no texture
-// wider or taller than 16384 texels, while 256 MiB already holds a 9000 x 9000 RGB image.
-constexpr JDIMENSION MAX_SIDE = 16384;                 // pixels
-constexpr size_t MAX_PIXEL_BYTES = size_t(256) << 20;  // bytes
+namespace {
 
 struct JumpingErrorManager {
     jpeg_error_mgr standard;  // first, so libjpeg's pointer to it is a pointer to the whole
@@ -34,7 +36,12 @@ struct JumpingErrorManager {
 // Everything that must survive the longjmp lives in plain locals set before setjmp or in
 // volatile ones, and no object with a destructor is alive between setjmp and longjmp.
 Bilde lesJpeg(const char* fileName) {
-    std::FILE* file = std::fopen(fileName, "rb");
+    OpenFailure failure = OpenFailure::None;
+    std::FILE* file = openRegularFile(fileName, failure);
+    if (failure == OpenFailure::NotRegular) {
+        std::fprintf(stderr, "can't open %s: not a regular file\n", fileName);
+        return Bilde{};
+    }
     if (file == nullptr) {
         std::fprintf(stderr, "can't open %s\n", fileName);
         return Bilde{};
@@ -56,8 +63,9 @@ Bilde lesJpeg(const char* fileName) {
     jpeg_read_header(&info, TRUE);
     jpeg_calc_output_dimensions(&info);
     const size_t rowLength = size_t(info.output_width) * size_t(info.output_components);
-    if (info.output_width > MAX_SIDE || info.output_height > MAX_SIDE ||
-        rowLength * info.output_height > MAX_PIXEL_BYTES) {
+    // A header may claim 65535 x 65535 pixels in a file of a few bytes; the whole block would
+    // be allocated and then decoded from nothing.
+    if (!imageSizeAllowed(long(info.output_width), long(info.output_height))) {
         std::fprintf(stderr, "%s is too large: %u x %u pixels\n", fileName, info.output_width,
                      info.output_height);
         jpeg_destroy_decompress(&info);
@@ -96,13 +104,51 @@ Bilde lesJpeg(const char* fileName) {
     return image;
 }
 
+namespace {
+
+// libjpeg's standard error manager with the temporary file to remove before it ends the process.
+struct RemovingErrorManager {
+    jpeg_error_mgr standard;  // first, as in JumpingErrorManager
+    const char* temporaryName;
+};
+
+// libjpeg's standard fatal-error exit (message, destroy, exit), with the cut temporary removed.
+[[noreturn]] void reportRemoveAndExit(j_common_ptr info) {
+    auto* manager = reinterpret_cast<RemovingErrorManager*>(info->err);
+    (*info->err->output_message)(info);
+    jpeg_destroy(info);
+    std::remove(manager->temporaryName);
+    std::exit(EXIT_FAILURE);
+}
+
+// Creates the temporary for writing; O_NOFOLLOW keeps a planted symlink from redirecting it.
+std::FILE* createTemporary(const std::string& name) {
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+    }
+    return file;
+}
+
+}  // namespace
+
+// The image goes to "<name>.tmp" in the same folder and is renamed to its name only once it is
+// complete and closed, so a full disk, a killed process or a failed write never leaves a cut
+// file under the name; at worst the temporary stays behind after a kill.
 void skrivJpeg(const char* fileName, int quality, const Bilde& image) {
+    const std::string temporaryName = std::string(fileName) + ".tmp";
     jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
+    RemovingErrorManager errors;
+    info.err = jpeg_std_error(&errors.standard);
+    errors.standard.error_exit = reportRemoveAndExit;
+    errors.temporaryName = temporaryName.c_str();
     jpeg_create_compress(&info);
 
-    std::FILE* file = std::fopen(fileName, "wb");
+    std::FILE* file = createTemporary(temporaryName);
     if (file == nullptr) {
         std::fprintf(stderr, "can't open %s\n", fileName);
         jpeg_destroy_compress(&info);
@@ -123,7 +169,16 @@ void skrivJpeg(const char* fileName, int quality, const Bilde& image) {
         jpeg_write_scanlines(&info, &row, 1);
     }
 
+    // Finishing flushes the stdio buffer and reports a failed write through the exit above.
     jpeg_finish_compress(&info);
-    std::fclose(file);
     jpeg_destroy_compress(&info);
+    if (std::fclose(file) != 0) {
+        std::fprintf(stderr, "can't write %s: %s\n", fileName, std::strerror(errno));
+        std::remove(temporaryName.c_str());
+        return;
+    }
+    if (std::rename(temporaryName.c_str(), fileName) != 0) {
+        std::fprintf(stderr, "can't open %s\n", fileName);
+        std::remove(temporaryName.c_str());
+    }
 }

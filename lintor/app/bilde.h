@@ -11,14 +11,17 @@ struct Bilde {
 };
 
 // Reads a JPEG file with libjpeg's default output parameters. A file that cannot be opened
-// prints "can't open <name>" on standard error; a corrupt file prints libjpeg's own message; a
-// header claiming more than 16384 pixels on a side or more than 256 MiB of pixels prints
+// prints "can't open <name>" on standard error, one that is not a regular file (a FIFO, a
+// device, a folder) "can't open <name>: not a regular file" without waiting on it; a corrupt
+// file prints libjpeg's own message; a header claiming more than imageSizeAllowed takes prints
 // "<name> is too large: <width> x <height> pixels" before anything is allocated. Each way the
 // result is the empty Bilde (null data, zero sizes). A file that ends early decodes with
 // libjpeg's warning, the part past the end mid-grey.
 Bilde lesJpeg(const char* fileName);
 
 // Writes a 3-component RGB image as a baseline JPEG of the given quality (0..100); row 0 of
-// the image becomes the top row of the file. A file that cannot be created is reported on
-// standard error and skipped.
+// the image becomes the top row of the file. The file appears under its name only when it is
+// complete. A file that cannot be created, or whose name a folder holds, prints "can't open
+// <name>" on standard error and is skipped; a failed write (a full disk) prints libjpeg's
+// "Output file write error --- out of disk space?" and ends the process, leaving no cut file.
 void skrivJpeg(const char* fileName, int quality, const Bilde& image);

@@ -11,20 +11,20 @@
 #include "lintor/app/bilde.h"
 
 namespace {
-constexpr size_t CAPTURE_ROW = size_t(CAPTURE_SIZE) * 3;  // bytes; a multiple of the alignment 4
+constexpr size_t kCaptureRow = size_t(CAPTURE_SIZE) * 3;  // bytes; a multiple of the alignment 4
 unsigned char* captureBuffer = nullptr;
 }  // namespace
 
 void captureFrame() {
     glFlush();
     if (captureBuffer == nullptr) {
-        captureBuffer = new unsigned char[CAPTURE_ROW * CAPTURE_SIZE];
+        captureBuffer = new unsigned char[kCaptureRow * CAPTURE_SIZE];
     }
     glReadPixels(0, 0, CAPTURE_SIZE, CAPTURE_SIZE, GL_RGB, GL_UNSIGNED_BYTE, captureBuffer);
     for (int top = 0, bottom = CAPTURE_SIZE - 1; top < bottom; ++top, --bottom) {
-        unsigned char* topRow = captureBuffer + size_t(top) * CAPTURE_ROW;
-        std::swap_ranges(topRow, topRow + CAPTURE_ROW,
-                         captureBuffer + size_t(bottom) * CAPTURE_ROW);
+        unsigned char* topRow = captureBuffer + size_t(top) * kCaptureRow;
+        std::swap_ranges(topRow, topRow + kCaptureRow,
+                         captureBuffer + size_t(bottom) * kCaptureRow);
     }
 
     char name[32];

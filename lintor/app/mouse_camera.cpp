@@ -7,12 +7,12 @@
 #include "lintor/app/app_state.h"
 
 namespace {
-constexpr float DEGREES_PER_PIXEL = 1.0f;
-constexpr float ZOOM_PER_PIXEL = 0.05f;   // metres
-constexpr float PAN_PER_PIXEL = 0.01f;    // metres
-constexpr float FULL_TURN = 360.0f;       // degrees
-constexpr float CAMERA_OFFSET_X = -3.0f;  // metres
-constexpr float CAMERA_OFFSET_Y = 2.0f;   // metres
+constexpr float kDegreesPerPixel = 1.0f;
+constexpr float kZoomPerPixel = 0.05f;   // metres
+constexpr float kPanPerPixel = 0.01f;    // metres
+constexpr float kFullTurn = 360.0f;      // degrees
+constexpr float kCameraOffsetX = -3.0f;  // metres
+constexpr float kCameraOffsetY = 2.0f;   // metres
 }  // namespace
 
 void mouseButton(int button, int state, int modifiers, int x, int y) {
@@ -34,17 +34,17 @@ void motion(int x, int y) {
     const int dy = lastMouseY - y;
     switch (mouseMode) {
         case MOUSE_ROTATE:
-            rotation[0] -= float(dy) * DEGREES_PER_PIXEL;
-            rotation[1] -= float(dx) * DEGREES_PER_PIXEL;
+            rotation[0] -= float(dy) * kDegreesPerPixel;
+            rotation[1] -= float(dx) * kDegreesPerPixel;
             clampRotation();
             break;
         case MOUSE_ZOOM:
-            zoom -= float(dy) * ZOOM_PER_PIXEL;
+            zoom -= float(dy) * kZoomPerPixel;
             clampRotation();
             break;
         case MOUSE_PAN:
-            panX += float(dx) * PAN_PER_PIXEL;
-            panY -= float(dy) * PAN_PER_PIXEL;
+            panX += float(dx) * kPanPerPixel;
+            panY -= float(dy) * kPanPerPixel;
             clampRotation();
             break;
         default:
@@ -56,7 +56,7 @@ void motion(int x, int y) {
 
 void clampRotation() {
     for (float& angle : rotation) {
-        if (angle > FULL_TURN || angle < -FULL_TURN) {
+        if (angle > kFullTurn || angle < -kFullTurn) {
             angle = 0.0f;
         }
     }
@@ -64,7 +64,7 @@ void clampRotation() {
 
 void applyCamera() {
     glLoadIdentity();
-    glTranslatef(-panX + CAMERA_OFFSET_X, CAMERA_OFFSET_Y - panY, -zoom);
+    glTranslatef(-panX + kCameraOffsetX, kCameraOffsetY - panY, -zoom);
     glRotatef(rotation[0], 1.0f, 0.0f, 0.0f);
     glRotatef(rotation[1], 0.0f, 1.0f, 0.0f);
     glRotatef(rotation[2], 0.0f, 0.0f, 1.0f);

@@ -4,22 +4,28 @@
 // process start.
 #include "lintor/app/overlay.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 
 #include <GL/freeglut.h>
 
+#include "lintor/app/tuning_keys.h"
 #include "lintor/physics/constants.h"
-#include "lintor/physics/fabric.h"
 
 char fpsText[FPS_TEXT_SIZE] = "";
 
 namespace {
 
-constexpr float TEXT_LEFT = 0.05f;     // fraction of the window width
-constexpr float TEXT_TOP = 0.95f;      // fraction of the window height, from the bottom
-constexpr float LINE_SPACING = 0.03f;  // fraction of the window height
-constexpr long long MS_PER_SECOND = 1000;
+constexpr float kTextLeft = 0.05f;     // fraction of the window width
+constexpr float kTextTop = 0.95f;      // fraction of the window height, from the bottom
+constexpr float kLineSpacing = 0.03f;  // fraction of the window height
+constexpr long long kMsPerSecond = 1000;
+
+constexpr int kDtLine = 2;       // overlay line of the step size dt, which no key tunes
+constexpr int kLabelWidth = 10;  // characters: names are padded to the longest, "STRETCH KS"
 
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 
@@ -36,7 +42,7 @@ long long elapsedMilliseconds() {
 
 void countFrame(long long elapsedMs) {
     frameCount += 1.0f;
-    const int second = int(elapsedMs / MS_PER_SECOND);
+    const int second = int(elapsedMs / kMsPerSecond);
     if (second - lastSecond >= 1) {
         lastSecond = second;
         std::snprintf(fpsText, sizeof fpsText, "Current Frames Per Second: %d", int(frameCount));
@@ -44,21 +50,75 @@ void countFrame(long long elapsedMs) {
     }
 }
 
+namespace {
+
+// Appends printf-formatted text to the line, cut at its buffer's end.
+void append(OverlayLine& line, size_t& used, const char* format, ...) {
+    if (used + 1 >= sizeof line.text) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    const int written =
+        std::vsnprintf(line.text + used, sizeof line.text - used, format, arguments);
+    va_end(arguments);
+    if (written > 0) {
+        used = std::min(used + size_t(written), sizeof line.text - 1);
+    }
+}
+
+void appendValue(OverlayLine& line, size_t& used, const char* label, const char* format,
+                 double value) {
+    append(line, used, "%-*s = ", kLabelWidth, label);
+    append(line, used, format, value);
+}
+
+// The tunables of one overlay line, each "label = value", then their keys as "(UP/DOWN ...)".
+void formatTunables(OverlayLine& line) {
+    size_t used = 0;
+    line.text[0] = '\0';
+    for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
+        const TuningKey& tuning = TUNING_KEYS[i];
+        if (tuning.overlayLine == line.line) {
+            appendValue(line, used, tuning.label, tuning.format, *tuning.value);
+        }
+    }
+    const char* separator = "(";
+    for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
+        const TuningKey& tuning = TUNING_KEYS[i];
+        if (tuning.overlayLine == line.line) {
+            append(line, used, "%s%c/%c", separator, std::toupper(tuning.up),
+                   std::toupper(tuning.down));
+            separator = " ";
+        }
+    }
+    append(line, used, ")");
+}
+
+bool lineTaken(const OverlayLine (&lines)[OVERLAY_LINE_COUNT], int count, int line) {
+    for (int i = 0; i < count; ++i) {
+        if (lines[i].line == line) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void formatOverlay(OverlayLine (&lines)[OVERLAY_LINE_COUNT]) {
-    lines[0].line = 2;
-    std::snprintf(lines[0].text, OVERLAY_TEXT_SIZE, "dt         = %1.4lf", dt);
-    lines[1].line = 3;
-    std::snprintf(lines[1].text, OVERLAY_TEXT_SIZE,
-                  "STRETCH KS = %5.2lf     STRETCH_KD = %0.7lf   (A/S D/F)", STRETCH_KS,
-                  STRETCH_KD);
-    lines[2].line = 4;
-    std::snprintf(lines[2].text, OVERLAY_TEXT_SIZE,
-                  "BEND_KS    = %5.2lf     BEND_KD    = %0.7lf   (G/H J/K)", BEND_KS, BEND_KD);
-    lines[3].line = 5;
-    std::snprintf(lines[3].text, OVERLAY_TEXT_SIZE,
-                  "SHEAR_KS   = %5.2lf     SHEAR_KD   = %0.7lf   (V/B N/M)", SHEAR_KS, SHEAR_KD);
-    lines[4].line = 1;
-    std::snprintf(lines[4].text, OVERLAY_TEXT_SIZE, "w          = %1.4lf\t\t(Z/X)", fabric.w);
+    lines[0].line = kDtLine;
+    size_t used = 0;
+    appendValue(lines[0], used, "dt", "%1.4lf", dt);
+
+    int count = 1;
+    for (size_t i = 0; i < TUNING_KEY_COUNT && count < OVERLAY_LINE_COUNT; ++i) {
+        if (!lineTaken(lines, count, TUNING_KEYS[i].overlayLine)) {
+            lines[count].line = TUNING_KEYS[i].overlayLine;
+            formatTunables(lines[count]);
+            ++count;
+        }
+    }
 }
 
 void drawOverlay() {
@@ -117,8 +177,8 @@ void drawOverlayLine(const char* text, int k) {
     if (lit) {
         glDisable(GL_LIGHTING);
     }
-    drawBitmapText(text, GLUT_BITMAP_9_BY_15, 1.0f, 1.0f, 1.0f, TEXT_LEFT,
-                   TEXT_TOP - LINE_SPACING * float(k));
+    drawBitmapText(text, GLUT_BITMAP_9_BY_15, 1.0f, 1.0f, 1.0f, kTextLeft,
+                   kTextTop - kLineSpacing * float(k));
     if (lit) {
         glEnable(GL_LIGHTING);
     }
@@ -132,5 +192,5 @@ void drawText(const char* text, void* font, float r, float g, float b, float x, 
 
 void drawFps() {
     countFrame(elapsedMilliseconds());
-    drawText(fpsText, GLUT_BITMAP_HELVETICA_10, 1.0f, 1.0f, 1.0f, TEXT_LEFT, TEXT_TOP);
+    drawText(fpsText, GLUT_BITMAP_HELVETICA_10, 1.0f, 1.0f, 1.0f, kTextLeft, kTextTop);
 }

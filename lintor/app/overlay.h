@@ -12,7 +12,8 @@ struct OverlayLine {
 };
 constexpr int OVERLAY_LINE_COUNT = 5;
 
-// The five value texts for the current constants and mass, in drawing order.
+// The five value texts in drawing order: the step size dt, then one text per overlay line of
+// TUNING_KEYS in the order the table first names that line, with the current values.
 void formatOverlay(OverlayLine (&lines)[OVERLAY_LINE_COUNT]);
 
 // The frame-rate text ("" until the first second has passed).

@@ -17,9 +17,9 @@
 const char* const WINDOW_TITLE = "Lintor CPU";
 
 namespace {
-constexpr double FIELD_OF_VIEW = 45.0;  // degrees, vertical
-constexpr double NEAR_PLANE = 0.0001;   // metres
-constexpr double FAR_PLANE = 300.0;     // metres
+constexpr double kFieldOfView = 45.0;  // degrees, vertical
+constexpr double kNearPlane = 0.0001;  // metres
+constexpr double kFarPlane = 300.0;    // metres
 }  // namespace
 
 void init() {
@@ -44,7 +44,7 @@ void reshape(int width, int height) {
     const double aspect = double(width) / double(height > 0 ? height : 1);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(FIELD_OF_VIEW, aspect, NEAR_PLANE, FAR_PLANE);
+    gluPerspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

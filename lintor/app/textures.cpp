@@ -1,10 +1,18 @@
 // Texture creation. The cloth pixels are kept after the upload in clothPixels (the block lives
-// as long as the program), the logo pixels are released once the mipmaps are built.
+// as long as the program), the logo pixels are released once the mipmaps are built. The cloth
+// image is taken only when its rows fit the default unpack alignment. The logo may have any
+// width, so it goes to GLU with rows packed tightly and an unpack alignment of one byte, and at
+// power-of-two sizes: GLU's own scaling of other sizes rounds its box filter past the last row
+// (a 1 x 6 logo of 24 bits is read beyond its end even at alignment one), while halving a
+// power-of-two image reads exactly inside it. No drawing uses the logo, so taking the nearest
+// pixel serves for that scaling.
 #include "lintor/app/textures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <GL/glu.h>
 
@@ -16,13 +24,44 @@
 const char* const CLOTH_IMAGE = "teksturer\\img062.jpg";
 
 namespace {
-constexpr int UNPACK_ALIGNMENT = 4;  // OpenGL's default GL_UNPACK_ALIGNMENT, in bytes
-constexpr int RGB_COMPONENTS = 3;
+constexpr int kDefaultUnpackAlignment = 4;  // OpenGL's default GL_UNPACK_ALIGNMENT, in bytes
+constexpr int kTightRows = 1;  // GL_UNPACK_ALIGNMENT for rows packed without padding, in bytes
+constexpr int kRgbComponents = 3;
+}  // namespace
+
+namespace {
+
+// The power of two nearest to n (n > 0), halfway cases upwards.
+int nearestPowerOfTwo(int n) {
+    int lower = 1;
+    while (lower * 2 <= n) {
+        lower *= 2;
+    }
+    return n - lower < lower * 2 - n ? lower : lower * 2;
+}
+
+// The image scaled to width x height by taking the nearest pixel, rows packed tightly.
+std::vector<unsigned char> resampled(const TgaBilde& image, int width, int height) {
+    const size_t channels = size_t(image.channels);
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * channels);
+    unsigned char* target = pixels.data();
+    for (int y = 0; y < height; ++y) {
+        const size_t sourceRow = size_t(y) * size_t(image.height) / size_t(height);
+        for (int x = 0; x < width; ++x) {
+            const size_t sourceColumn = size_t(x) * size_t(image.width) / size_t(width);
+            const unsigned char* source =
+                image.data + (sourceRow * size_t(image.width) + sourceColumn) * channels;
+            target = std::copy(source, source + channels, target);
+        }
+    }
+    return pixels;
+}
+
 }  // namespace
 
 bool uploadableImage(int components, int width, int height) {
-    return components == RGB_COMPONENTS && width > 0 && height > 0 &&
-           (width * RGB_COMPONENTS) % UNPACK_ALIGNMENT == 0;
+    return components == kRgbComponents && width > 0 && height > 0 &&
+           (width * kRgbComponents) % kDefaultUnpackAlignment == 0;
 }
 
 void lagTgaTekstur(GLuint names[], const char* fileName, int index) {
@@ -33,10 +72,19 @@ void lagTgaTekstur(GLuint names[], const char* fileName, int index) {
     if (!image) {
         return;
     }
+    const int channels = image->channels;
+    const int width = nearestPowerOfTwo(image->width);
+    const int height = nearestPowerOfTwo(image->height);
+    const std::vector<unsigned char> pixels = resampled(*image, width, height);
+    image.reset();
+
     glGenTextures(1, &names[index]);
     glBindTexture(GL_TEXTURE_2D, names[index]);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, image->channels, image->width, image->height,
-                      image->channels == 4 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, image->data);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, kTightRows);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, channels, width, height, channels == 4 ? GL_RGBA : GL_RGB,
+                      GL_UNSIGNED_BYTE, pixels.data());
+    glPopClientAttrib();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
@@ -52,7 +100,7 @@ void lagTekstur() {
     }
     glGenTextures(1, &clothTexture);
     glBindTexture(GL_TEXTURE_2D, clothTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, RGB_COMPONENTS, image.width, image.height, 0, GL_RGB,
+    glTexImage2D(GL_TEXTURE_2D, 0, kRgbComponents, image.width, image.height, 0, GL_RGB,
                  GL_UNSIGNED_BYTE, image.data);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

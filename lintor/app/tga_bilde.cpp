@@ -3,17 +3,18 @@
 // stored R, G, B (, A); the file holds B, G, R (, A), or 5-5-5 bits for 16-bit files.
 #include "lintor/app/tga_bilde.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "lintor/app/input_file.h"
+
 namespace {
 
-constexpr int RLE_TRUE_COLOUR = 10;  // image type of run-length-encoded true colour
-constexpr int RUN_PACKET = 128;      // packet headers from here on repeat one pixel
+constexpr int kRleTrueColour = 10;  // image type of run-length-encoded true colour
+constexpr int kRunPacket = 128;     // packet headers from here on repeat one pixel
 
-const char* const LOAD_FAILED = "\nUnable to load TGA File!\n";
+const char* const kLoadFailed = "\nUnable to load TGA File!\n";
 
 class TgaCursor {
   public:
@@ -65,8 +66,8 @@ bool readRle(TgaCursor& in, unsigned char* data, size_t pixelCount, int bytes) {
         if (!in.ok()) {
             return false;
         }
-        const bool run = header >= RUN_PACKET;
-        const size_t length = run ? size_t(header - RUN_PACKET + 1) : size_t(header + 1);
+        const bool run = header >= kRunPacket;
+        const size_t length = run ? size_t(header - kRunPacket + 1) : size_t(header + 1);
         if (length > pixelCount - stored) {
             return false;
         }
@@ -96,16 +97,16 @@ bool readRaw(TgaCursor& in, unsigned char* data, int width, int height, int byte
 }
 
 bool read16(TgaCursor& in, unsigned char* data, size_t pixelCount) {
-    constexpr int FIVE_BITS = 31;
-    constexpr int TO_EIGHT_BITS = 8;
+    constexpr int kFiveBits = 31;
+    constexpr int kToEightBits = 8;
     for (size_t p = 0; p < pixelCount; ++p) {
         const int v = in.word();
         if (!in.ok()) {
             return false;
         }
-        data[3 * p] = static_cast<unsigned char>(((v >> 10) & FIVE_BITS) * TO_EIGHT_BITS);
-        data[3 * p + 1] = static_cast<unsigned char>(((v >> 5) & FIVE_BITS) * TO_EIGHT_BITS);
-        data[3 * p + 2] = static_cast<unsigned char>((v & FIVE_BITS) * TO_EIGHT_BITS);
+        data[3 * p] = static_cast<unsigned char>(((v >> 10) & kFiveBits) * kToEightBits);
+        data[3 * p + 1] = static_cast<unsigned char>(((v >> 5) & kFiveBits) * kToEightBits);
+        data[3 * p + 2] = static_cast<unsigned char>((v & kFiveBits) * kToEightBits);
     }
     return true;
 }
@@ -117,9 +118,13 @@ TgaBilde::~TgaBilde() {
 }
 
 std::unique_ptr<TgaBilde> lesTga(const char* fileName) {
-    std::FILE* file = std::fopen(fileName, "rb");
+    OpenFailure failure = OpenFailure::None;
+    std::FILE* file = openRegularFile(fileName, failure);
+    if (failure == OpenFailure::NotRegular) {
+        std::printf("%s er ikke en vanlig fil\n", fileName);
+    }
     if (file == nullptr) {
-        std::printf("%s", LOAD_FAILED);
+        std::printf("%s", kLoadFailed);
         return nullptr;
     }
     TgaCursor in(file);
@@ -133,16 +138,16 @@ std::unique_ptr<TgaBilde> lesTga(const char* fileName) {
     const int depth = in.byte();
     in.skip(size_t(idLength) + 1);  // image descriptor and image ID
 
-    const bool rle = imageType == RLE_TRUE_COLOUR;
+    const bool rle = imageType == kRleTrueColour;
     const bool supported =
         rle ? (depth == 24 || depth == 32) : (depth == 16 || depth == 24 || depth == 32);
     const int channels = depth == 16 ? 3 : depth / 8;
     const size_t pixelCount = size_t(width) * size_t(height);
-    const bool sized = width > 0 && height > 0 && pixelCount <= size_t(INT_MAX) / 4;
+    const bool sized = imageSizeAllowed(width, height);
     if (!supported || !in.ok() || !sized) {
         std::fclose(file);
         if (!in.ok() || !sized) {
-            std::printf("%s", LOAD_FAILED);
+            std::printf("%s", kLoadFailed);
         }
         return nullptr;
     }
@@ -161,7 +166,7 @@ std::unique_ptr<TgaBilde> lesTga(const char* fileName) {
     }
     std::fclose(file);
     if (!complete) {
-        std::printf("%s", LOAD_FAILED);
+        std::printf("%s", kLoadFailed);
         return nullptr;
     }
     image->channels = channels;

@@ -18,6 +18,8 @@ struct TgaBilde {
     ~TgaBilde();
 };
 
-// Returns the image, or null when the file is missing (reported on standard output), has a
-// depth the reader does not handle, or cannot be read safely (reported on standard output).
+// Returns the image, or null when the file is missing (reported on standard output), is not a
+// regular file ("<name> er ikke en vanlig fil" first, without waiting on it), has a depth the
+// reader does not handle, is larger than imageSizeAllowed takes, or cannot be read safely
+// (reported on standard output).
 std::unique_ptr<TgaBilde> lesTga(const char* fileName);

@@ -10,23 +10,24 @@
 
 namespace {
 
-constexpr double TUNING_FACTOR = 1.1;
-constexpr unsigned char ESCAPE = 27;
+constexpr double kTuningFactor = 1.1;
 // The start step as the single-precision constant it is, widened: 0.009999999776482582 s.
-constexpr double RESET_DT = double(0.01f);
-
-struct TuningKey {
-    unsigned char up;    // lower-case key multiplies by TUNING_FACTOR
-    unsigned char down;  // lower-case key divides by it
-    double* value;
-};
-
-const TuningKey TUNING_KEYS[] = {
-    {'a', 's', &STRETCH_KS}, {'d', 'f', &STRETCH_KD}, {'g', 'h', &BEND_KS},  {'j', 'k', &BEND_KD},
-    {'v', 'b', &SHEAR_KS},   {'n', 'm', &SHEAR_KD},   {'z', 'x', &fabric.w},
-};
+constexpr double kResetDt = double(0.01f);
 
 }  // namespace
+
+// The labels and formats are the overlay's texts byte for byte, "STRETCH KS" with its space
+// included; the spring constants share a line per spring kind, stiffness first.
+const TuningKey TUNING_KEYS[] = {
+    {'a', 's', &STRETCH_KS, "STRETCH KS", "%5.2lf     ", 3},
+    {'d', 'f', &STRETCH_KD, "STRETCH_KD", "%0.7lf   ", 3},
+    {'g', 'h', &BEND_KS, "BEND_KS", "%5.2lf     ", 4},
+    {'j', 'k', &BEND_KD, "BEND_KD", "%0.7lf   ", 4},
+    {'v', 'b', &SHEAR_KS, "SHEAR_KS", "%5.2lf     ", 5},
+    {'n', 'm', &SHEAR_KD, "SHEAR_KD", "%0.7lf   ", 5},
+    {'z', 'x', &fabric.w, "w", "%1.4lf\t\t", 1},
+};
+const size_t TUNING_KEY_COUNT = sizeof TUNING_KEYS / sizeof TUNING_KEYS[0];
 
 void saveStartShape() {
     const int coordinates = fabric.x.size;
@@ -43,12 +44,12 @@ void resetCloth() {
         fabric.v(i) = 0.0;
     }
     fabric.stepCount = 0;
-    dt = RESET_DT;
+    dt = kResetDt;
     fabric.time = 0.0;
 }
 
 void keyboard(unsigned char key, int, int) {
-    if (key == ESCAPE) {
+    if (key == kEscapeKey) {
         running = !running;
         return;
     }
@@ -70,11 +71,12 @@ void keyboard(unsigned char key, int, int) {
         default:
             break;
     }
-    for (const TuningKey& tuning : TUNING_KEYS) {
+    for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
+        const TuningKey& tuning = TUNING_KEYS[i];
         if (lower == tuning.up) {
-            *tuning.value *= TUNING_FACTOR;
+            *tuning.value *= kTuningFactor;
         } else if (lower == tuning.down) {
-            *tuning.value /= TUNING_FACTOR;
+            *tuning.value /= kTuningFactor;
         }
     }
 }

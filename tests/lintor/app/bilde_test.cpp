@@ -1,13 +1,20 @@
 // JPEG files through libjpeg: what skrivJpeg writes, lesJpeg reads back with its size, row
 // order and colours (up to the loss of quality 100); missing, damaged and absurdly large files
 // give the empty Bilde with a message on standard error, and a file that ends early still gives
-// every row.
+// every row. A frame appears under its name only when it is whole.
 #include "lintor/app/bilde.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -190,6 +197,91 @@ TEST(JpegTest, UnwritableFileIsReportedAndSkipped) {
     testing::internal::CaptureStderr();
     skrivJpeg("no/such/folder/frame.jpeg", 100, Bilde{pixel, 1, 1, 3});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open no/such/folder/frame.jpeg\n");
+}
+
+std::vector<std::string> folderEntries(const ScratchFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Pixels of noise, which quality 100 cannot compress much: about 300 KB as a file.
+std::vector<unsigned char> noise(int width, int height) {
+    std::mt19937 random(7);
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
+    for (unsigned char& p : pixels) {
+        p = static_cast<unsigned char>(random());
+    }
+    return pixels;
+}
+
+TEST(JpegWriteTest, FinishedFileStandsUnderItsNameAlone) {
+    ScratchFolder folder;
+    std::vector<unsigned char> pixels = noise(64, 32);
+    const std::string name = (folder.path() / "frame_0.jpeg").string();
+    skrivJpeg(name.c_str(), 100, Bilde{pixels.data(), 64, 32, 3});
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"frame_0.jpeg"});
+    const std::vector<unsigned char> bytes = readBytes(name);
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);  // the end-of-image marker closes the file
+    EXPECT_EQ(bytes.back(), 0xD9);
+}
+
+// The write really fails: the child may write only 16 KiB to any file, and with SIGXFSZ
+// ignored a write past that fails with EFBIG, as on a full disk. The earlier frame of the same
+// name stays as it was, and neither a cut frame nor the temporary is left.
+TEST(JpegWriteTest, FailedWriteEndsTheProcessAndLeavesNoCutFile) {
+    ScratchFolder folder;
+    const std::string name = (folder.path() / "frame_56.jpeg").string();
+    std::ofstream(name) << "earlier frame";
+    std::vector<unsigned char> pixels = noise(256, 256);
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        dup2(errors[1], STDERR_FILENO);
+        const rlimit small = {16 << 10, 16 << 10};  // bytes
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_IGN);
+        skrivJpeg(name.c_str(), 100, Bilde{pixels.data(), 256, 256, 3});
+        _exit(0);
+    }
+    close(errors[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, size_t(n));
+    }
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), EXIT_FAILURE);
+    EXPECT_NE(message.find("Output file write error --- out of disk space?"), std::string::npos)
+        << message;
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"frame_56.jpeg"});
+    const std::vector<unsigned char> earlier = readBytes(name);
+    EXPECT_TRUE(std::string(earlier.begin(), earlier.end()) == "earlier frame")
+        << earlier.size() << " bytes";
+}
+
+// A folder where the frame would go: reported under the frame's name, and the temporary goes.
+TEST(JpegWriteTest, FolderInPlaceOfTheFileIsReportedAndSkipped) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path() / "frame_0.jpeg");
+    unsigned char pixel[3] = {1, 2, 3};
+    const std::string name = (folder.path() / "frame_0.jpeg").string();
+    testing::internal::CaptureStderr();
+    skrivJpeg(name.c_str(), 100, Bilde{pixel, 1, 1, 3});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open " + name + "\n");
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"frame_0.jpeg"});
+    EXPECT_TRUE(std::filesystem::is_directory(name));
 }
 
 }  // namespace

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr unsigned char ESC = 27;
-
 std::vector<double*> tunedValues() {
     return {&STRETCH_KS, &STRETCH_KD, &BEND_KS, &BEND_KD, &SHEAR_KS, &SHEAR_KD, &fabric.w};
 }
@@ -97,7 +95,7 @@ TEST_F(KeyTest, ScalingHasNoLimitAndUpThenDownRestores) {
 }
 
 TEST_F(KeyTest, PauseKeysToggleRunning) {
-    const unsigned char pauseKeys[] = {'p', 'P', ESC};
+    const unsigned char pauseKeys[] = {'p', 'P', kEscapeKey};
     for (unsigned char key : pauseKeys) {
         keyboard(key, 0, 0);
         EXPECT_TRUE(running) << key;
