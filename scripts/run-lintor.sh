@@ -6,12 +6,9 @@
 # them and ends it; the frames stay in out/lintor/. Every wait is bounded, and nothing reads
 # standard input.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+source "$(dirname "$0")/lib.sh"
 
-scripts/deps.sh </dev/null
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null </dev/null
-cmake --build build -j"$(nproc)" --target lintor </dev/null
+build_targets build lintor
 
 run_dir="$root/out/lintor"
 mkdir -p "$run_dir"
@@ -27,42 +24,20 @@ frames=200
 echo "No display (DISPLAY is not set): running lintor under a virtual X server and capturing $frames frames."
 rm -f "$run_dir"/frame_*.jpeg
 
-# Runs inside the virtual X server: start, find the window, press C, wait for the frames.
-capture() {
-  local run_dir=$1 lintor=$2 frames=$3
-  cd "$run_dir"
-  stdbuf -oL "$lintor" </dev/null &
-  local pid=$!
-  local status=0 window
-  window=$(timeout 30 xdotool search --sync --pid "$pid" --name '^Lintor CPU$' 2>/dev/null | head -n 1) || true
-  if [ -z "$window" ]; then
-    echo "lintor's window did not appear" >&2
-    status=1
-  else
-    timeout 10 xdotool key --window "$window" c 2>/dev/null || status=1
-    # frame number $frames appearing means frame $frames - 1 is complete.
-    local waited=0
-    while [ "$status" -eq 0 ] && [ ! -e "frame_$frames.jpeg" ]; do
-      if ! kill -0 "$pid" 2>/dev/null; then
-        echo "lintor ended before writing $frames frames" >&2
-        status=1
-      elif [ "$waited" -ge 1200 ]; then
-        echo "lintor did not write $frames frames within two minutes" >&2
-        status=1
-      fi
-      sleep 0.1
-      waited=$((waited + 1))
-    done
-  fi
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  return "$status"
+# Frame number $frames appearing means frame $frames - 1 is complete.
+captured() {
+  kill -0 "$program_pid" 2>/dev/null || { echo "lintor ended before writing $frames frames" >&2; exit 1; }
+  [ -e "$run_dir/frame_$frames.jpeg" ]
 }
 
 status=0
-timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  bash -c "$(declare -f capture); capture \"\$@\"" capture "$run_dir" "$lintor" "$frames" \
-  </dev/null || status=$?
+start_display
+if start_program "$run_dir" "$lintor" "Lintor CPU" && xdo key --window "$window" c &&
+  wait_for 120 "$frames frames" captured; then
+  end_program "$program_pid"
+else
+  status=1
+fi
 
 # Frames past the wanted count may have been cut off by the end of the program.
 find "$run_dir" -maxdepth 1 -name 'frame_*.jpeg' | while read -r file; do

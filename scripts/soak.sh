@@ -14,18 +14,8 @@
 # first minute. Not part of the test command: it takes ten minutes.
 # BUILD_DIR (default build) is the Release build folder it builds and uses.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+source "$(dirname "$0")/lib.sh"
 build=${BUILD_DIR:-build}
-
-if [ "${1:-}" != "--inside" ]; then
-  scripts/deps.sh
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target lintor vevra >/dev/null
-  # Wide enough for both windows side by side: GLUT draws no frame of a window
-  # that another one covers whole, and the virtual X server places both at (0, 0).
-  BUILD_DIR=$build exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --inside
-fi
 
 soak_seconds=${SOAK_SECONDS:-600}
 restart_seconds=${RESTART_SECONDS:-5}
@@ -35,67 +25,42 @@ print_seconds=${PRINT_SECONDS:-30}
 growth_limit_kb=${GROWTH_LIMIT_KB:-4096}
 first_minute=60
 
-work=$(mktemp -d /tmp/cloth-soak-XXXXXX)
+build_targets "$build" lintor vevra >/dev/null
+
+work=$(temp_dir)
 lintor_dir=$work/lintor
 vevra_dir=$work/vevra
 mkdir -p "$lintor_dir" "$vevra_dir/ut-filer"
 cp -r lintor/data/. "$lintor_dir"/
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 rss_kb() {
   awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo "-"
-}
-
-find_window() { # pid title
-  timeout 60 xdotool search --sync --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1
 }
 
 steps_done() {
   grep -c '^Skriver teksturer$' "$vevra_dir/out.txt" 2>/dev/null || true
 }
 
-(cd "$lintor_dir" && exec "$root/$build/lintor/app/lintor" </dev/null >out.txt 2>err.txt) &
-lintor_pid=$!
-pids+=("$lintor_pid")
-(cd "$vevra_dir" && exec "$root/$build/vevra/app/vevra" </dev/null >out.txt 2>err.txt) &
-vevra_pid=$!
-pids+=("$vevra_pid")
-
-lintor_window=$(find_window "$lintor_pid" "Lintor CPU")
-vevra_window=$(find_window "$vevra_pid" "Simple Floating Point Texture")
-if [ -z "$lintor_window" ] || [ -z "$vevra_window" ]; then
-  echo "soak: a program did not open its window"
-  exit 1
-fi
-xdotool windowmove "$vevra_window" 1080 0 2>/dev/null
-# Keys are sent once each program runs its frame loop: vevra prints its first
-# frame-rate line a second into the loop, lintor writes its first frame after C.
-for ((i = 0; i < 600; i++)); do
-  grep -q '^Current Frames Per Second' "$vevra_dir/out.txt" && break
-  sleep 0.1
-done
-for ((try = 0; try < 3; try++)); do
-  xdotool key --window "$lintor_window" c 2>/dev/null
-  for ((i = 0; i < 100; i++)); do
-    [ -e "$lintor_dir/frame_0.jpeg" ] && break 2
-    sleep 0.1
-  done
-done
+# Wide enough for both windows side by side: GLUT draws no frame of a window that another one
+# covers whole, and the virtual X server places both at (0, 0).
+start_display 1920x1080x24
+start_program "$lintor_dir" "$root/$build/lintor/app/lintor" "Lintor CPU"
+lintor_pid=$program_pid lintor_window=$window
+start_program "$vevra_dir" "$root/$build/vevra/app/vevra" "Simple Floating Point Texture"
+vevra_pid=$program_pid vevra_window=$window
+xdo windowmove "$vevra_window" 1080 0
+# Keys are sent once each program runs its frame loop: vevra prints its first frame-rate line
+# a second into the loop, lintor writes its first frame after C.
+wait_for 60 "vevra's frame loop" grep -q '^Current Frames Per Second' "$vevra_dir/out.txt"
+xdo key --window "$lintor_window" c
+wait_for 30 "lintor's first frame" test -e "$lintor_dir/frame_0.jpeg"
 
 # vevra's driver: one press of P per step, each after the previous step's dump.
 soak_end=$((SECONDS + soak_seconds))
 drive_vevra() {
   local step deadline
   for ((step = 1; step <= vevra_steps || SECONDS < soak_end; step++)); do
-    xdotool key --window "$vevra_window" p 2>/dev/null
+    xdo key --window "$vevra_window" p
     deadline=$((SECONDS + 20))
     while [ "$(steps_done)" -lt "$step" ]; do
       if [ $SECONDS -ge $deadline ] || ! kill -0 "$vevra_pid" 2>/dev/null; then
@@ -108,7 +73,7 @@ drive_vevra() {
 }
 drive_vevra >"$work/vevra-driver.txt" 2>&1 &
 driver_pid=$!
-pids+=("$driver_pid")
+cleanup_pids+=("$driver_pid")
 
 printf '%8s %14s %14s %12s %14s\n' "time s" "lintor RSS kB" "vevra RSS kB" "vevra steps" "lintor frames"
 start=$SECONDS
@@ -127,7 +92,7 @@ while :; do
   fi
   if [ $((t - last_restart)) -ge "$restart_seconds" ]; then
     frames=$((frames + $(find "$lintor_dir" -maxdepth 1 -name 'frame_*.jpeg' | wc -l)))
-    xdotool key --window "$lintor_window" c 2>/dev/null
+    xdo key --window "$lintor_window" c
     find "$lintor_dir" -maxdepth 1 -name 'frame_*.jpeg' -delete
     last_restart=$t
   fi
@@ -152,7 +117,7 @@ while :; do
     if grep -qil nan "$vevra_dir"/ut-filer/*.txt; then
       failed+=("a vevra dump holds NaN after step $(steps_done)")
     fi
-    xdotool key --window "$vevra_window" Escape 2>/dev/null
+    xdo key --window "$vevra_window" Escape
     for _ in $(seq 100); do
       kill -0 "$vevra_pid" 2>/dev/null || break
       sleep 0.1

@@ -12,12 +12,11 @@
 #
 # FUZZ_SECONDS (default 20) sets how long each fuzz target runs.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 scripts/deps.sh </dev/null || exit 1
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-20}
-root=$PWD
 failed=()
 passed_tests=0
 failed_tests=0
@@ -34,17 +33,6 @@ stage_start=$SECONDS
 stage() {
   echo
   echo "=== $* (at $((SECONDS - stage_start)) s) ==="
-}
-
-# bounded SECONDS COMMAND...: runs the command, killing it and everything it started (its
-# process group) after SECONDS; says so when that happens.
-bounded() {
-  local limit=$1 status
-  shift
-  timeout --kill-after=30 "$limit" "$@"
-  status=$?
-  [ "$status" -eq 124 ] && echo "*** stopped after $limit s: $*"
-  return "$status"
 }
 
 # Adds the counts of ctest's closing line ("N tests failed out of M") to the totals.
@@ -65,10 +53,8 @@ build() {
   local name=$1 folder=$2 target=$3
   shift 3
   stage "$name"
-  if ! { cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null </dev/null &&
-    bounded "$build_limit" cmake --build "$folder" -j"$jobs" --target "$target" </dev/null; }; then
-    failed+=("$name")
-  fi
+  build_options=("$@")
+  build_targets "$folder" "$target" || failed+=("$name")
 }
 
 build "normal build" build all -DWERROR=ON
@@ -118,16 +104,21 @@ if [ -f build-fuzz/fuzz/fuzzers.txt ]; then
       read -r -a flags <"fuzz/$name.flags"
       extra+=("${flags[@]}")
     fi
-    bounded "$fuzz_limit" "$fuzzer" -max_total_time="$fuzz_seconds" -close_fd_mask=3 \
-      "${extra[@]}" -artifact_prefix=build-fuzz/fuzz/"$name"- "$corpus" \
+    timeout --kill-after=30 "$fuzz_limit" "$fuzzer" -max_total_time="$fuzz_seconds" \
+      -close_fd_mask=3 "${extra[@]}" -artifact_prefix=build-fuzz/fuzz/"$name"- "$corpus" \
       </dev/null >build-fuzz/fuzz/"$name".log 2>&1 &
     pids+=($!)
+    cleanup_pids+=($!)
     names+=("$name")
   done <build-fuzz/fuzz/fuzzers.txt
   for i in "${!pids[@]}"; do
     if wait "${pids[$i]}"; then
       echo "${names[$i]}: $(grep -E '^Done [0-9]+ runs' build-fuzz/fuzz/"${names[$i]}".log)"
       passed_tests=$((passed_tests + 1))
+    elif [ $? -eq 124 ]; then
+      echo "${names[$i]}: stopped after $fuzz_limit s (log in build-fuzz/fuzz/)"
+      failed+=("fuzzer ${names[$i]}")
+      failed_tests=$((failed_tests + 1))
     else
       echo "${names[$i]}: FINDING (log and input in build-fuzz/fuzz/)"
       tail -n 60 build-fuzz/fuzz/"${names[$i]}".log

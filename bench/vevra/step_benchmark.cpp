@@ -1,11 +1,29 @@
-// Time of one simulator step on a hidden window, with the text dump that
-// ends every step and without it (the passes alone). Each iteration waits
-// for the GPU, so the figures include the passes' work and not only their
-// submission. Runs in a temporary folder that holds "ut-filer", so the dump
-// writes its files as the program does.
+// Time of one vevra step at several grid sizes against the same step done on
+// the CPU, and of the text dump that ends every step in the program.
+//
+//   BM_GpuStep/N      Simulator(N, N)::step without the dump: every pass of
+//                     the step, waited for with glFinish, so the figure holds
+//                     the passes' work and not only their submission.
+//   BM_CpuStep/N      the CPU reference of the same step (forces, Jacobians,
+//                     the filtered preconditioned CG with the same iteration
+//                     count, integration) in double precision.
+//   BM_Dump/10        the fifteen dump files of a 10 x 10 sheet alone.
+//   BM_StepWithDump/10 a step as the program runs it.
+//
+// Like vevra, it runs Mesa's software renderer on one thread unless the user
+// has set LP_NUM_THREADS: with worker threads each small pass costs a hundred
+// times more. It opens a hidden GLUT window, so it needs an X server, and runs
+// in a temporary folder that holds "ut-filer", so the dump writes its files as
+// the program does.
+#include <cstdio>
+#include <cstdlib>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -14,15 +32,19 @@
 
 #include <GL/freeglut.h>
 
+#include "tests/vevra/app/cpu_reference.h"
 #include "vevra/app/simulator.h"
 #include "vevra/gpu/texture_names.h"
 
 namespace {
 
-constexpr int kGrid = 10;
+// The grid sizes of the scaling table: the program's 10 and up to the largest
+// whose 26 x 3N block texture still fits llvmpipe's 16384-texel limit.
+constexpr int kGrids[] = {10, 20, 40, 64};
+constexpr int kProgramGrid = 10;
 
-Simulator* simulator() {
-    static Simulator* sim = [] {
+void openHiddenWindow() {
+    static const bool opened = [] {
         int argc = 1;
         char navn[] = "vevra-step-benchmark";
         char* argv[] = {navn, nullptr};
@@ -33,32 +55,97 @@ Simulator* simulator() {
         glutHideWindow();
         glewInit();
         initTextureNames();
-        return new Simulator(kGrid, kGrid);
+        return true;
     }();
+    (void)opened;
+}
+
+Simulator* simulator(int grid) {
+    static std::map<int, Simulator*> simulators;
+    Simulator*& sim = simulators[grid];
+    if (sim == nullptr) {
+        openHiddenWindow();
+        sim = new Simulator(grid, grid);
+    }
     return sim;
 }
 
-void BM_Step(benchmark::State& state) {
-    Simulator* sim = simulator();
-    sim->setDumpEnabled(state.range(0) != 0);
+referanse::Ark& cpuSheet(int grid) {
+    static std::map<int, referanse::Ark> sheets;
+    return sheets.try_emplace(grid, grid, grid).first->second;
+}
+
+void BM_GpuStep(benchmark::State& state) {
+    Simulator* sim = simulator(static_cast<int>(state.range(0)));
+    sim->setDumpEnabled(false);
     for (auto _ : state) {
         sim->step();
         glFinish();
     }
-    state.SetLabel(state.range(0) != 0 ? "with dump" : "without dump");
 }
-BENCHMARK(BM_Step)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_CpuStep(benchmark::State& state) {
+    referanse::Ark& sheet = cpuSheet(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        sheet.step();
+        benchmark::DoNotOptimize(sheet.x.data());
+    }
+}
+
+void BM_Dump(benchmark::State& state) {
+    Simulator* sim = simulator(static_cast<int>(state.range(0)));
+    sim->setDumpEnabled(false);
+    sim->step();
+    for (auto _ : state) {
+        sim->skrivTeksturer();
+    }
+}
+
+void BM_StepWithDump(benchmark::State& state) {
+    Simulator* sim = simulator(static_cast<int>(state.range(0)));
+    sim->setDumpEnabled(true);
+    for (auto _ : state) {
+        sim->step();
+        glFinish();
+    }
+}
+
+void gridSizes(benchmark::internal::Benchmark* b) {
+    for (int grid : kGrids) {
+        b->Arg(grid);
+    }
+}
+
+BENCHMARK(BM_GpuStep)->Apply(gridSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuStep)->Apply(gridSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dump)->Arg(kProgramGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepWithDump)->Arg(kProgramGrid)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    setenv("LP_NUM_THREADS", "0", 0);
     const std::filesystem::path mappe =
         std::filesystem::temp_directory_path() / ("vevra-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(mappe / "ut-filer");
     std::filesystem::current_path(mappe);
 
+    // The simulator's progress lines (one per spring when it is built, some
+    // 90,000 at grid 64, and one per dump) go to /dev/null; the table goes to
+    // the standard output the benchmark was started with.
+    std::fflush(stdout);
+    const int tableFd = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+    close(devNull);
+    __gnu_cxx::stdio_filebuf<char> tableBuffer(tableFd, std::ios::out);
+    std::ostream table(&tableBuffer);
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+    reporter.SetOutputStream(&table);
+    reporter.SetErrorStream(&std::cerr);
+
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::filesystem::current_path(std::filesystem::temp_directory_path());

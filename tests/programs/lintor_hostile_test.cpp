@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 
 #include "lintor/physics/mat3.h"
@@ -62,6 +63,11 @@ struct ImageCase {
     std::string (*logo)();
     const char* clothMessage;  // on standard error
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ImageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const ImageCase kImageCases[] = {
     {"Missing", nullptr, nullptr, "can't open teksturer/img062.jpg\n"},

@@ -1,4 +1,4 @@
-// The program end to end in a window of the running X server, driven like a user would with
+// The program end to end in a window of its test's own X server, driven like a user would with
 // xdotool: the start picture, motion after P, numbered upright frames after C, the start shape
 // again after R, a run without the cloth image and with a hostile logo, and the two ways to end.
 // The picture checks are pixel statistics that hold for any reasonable rendering of the sheet.
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include "lintor/app/bilde.h"
@@ -151,11 +152,22 @@ TEST(LintorWindowTest, ShowsMovesCapturesAndResets) {
     ASSERT_TRUE(lintor.waitForWindow(kTitle));
 
     // Paused at start: the textured corner of the flat sheet in view, the overlay's six lines
-    // (the frame rate appears after the first second), and nothing moves.
+    // (the frame rate appears after the first second), and nothing moves. The start picture is
+    // one that the next screenshot repeats: the first frame draws the light's line with GL's
+    // default normal and texture coordinate, every later one with those the sheet left, so on a
+    // slow machine the first frame can already show six lines and still differ from the rest.
     testing::AssertionResult found = testing::AssertionSuccess();
+    Screenshot previous;
     const Screenshot start = waitForPicture(
-        lintor, [](const Screenshot& s) { return overlayTextLines(s) == kOverlayLines; },
-        "the overlay's " + std::to_string(kOverlayLines) + " lines", &found);
+        lintor,
+        [&](const Screenshot& s) {
+            const bool settled = previous.width == kWindow && previous.height == kWindow &&
+                                 differingPixels(previous, s) == 0;
+            previous = s;
+            return settled && overlayTextLines(s) == kOverlayLines;
+        },
+        "the overlay's " + std::to_string(kOverlayLines) + " lines on a picture that repeats",
+        &found);
     ASSERT_TRUE(found) << lintor.report();
     const PixelShare corner = pixelShare(start, 0, 0, kCornerRight, kCornerBottom);
     EXPECT_GT(corner.lit, 0.5);
@@ -235,6 +247,11 @@ struct Ending {
     const char* name;
     void (*act)(Program&);
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const Ending& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LintorEndingTest : public ::testing::TestWithParam<Ending> {};
 

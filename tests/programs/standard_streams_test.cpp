@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -26,6 +27,11 @@ struct ProgramCase {
     const char* written;
     bool endsOnEscape;  // otherwise on the close request
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ProgramCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const ProgramCase kPrograms[] = {
     {"Lintor", LINTOR_PROGRAM, "Lintor CPU", nullptr, "c", "frame_1.jpeg", false},

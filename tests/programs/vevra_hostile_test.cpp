@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 
 #include "program.h"
 #include "scratch_folder.h"
@@ -77,6 +78,11 @@ struct BrokenFileCase {
     const char* report;  // the message of the report
     const char* file;    // the file the report names
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const BrokenFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const BrokenFileCase kBrokenFiles[] = {
     {"Missing", [](const std::string& f) { fs::remove(f + "/beregnF.cg"); },

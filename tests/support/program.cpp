@@ -33,6 +33,17 @@ namespace {
 constexpr int kCommandSeconds = 20;
 // Seconds a killed program's window may take to leave the display.
 constexpr double kWindowGoneSeconds = 10;
+// Bytes of each stream a report shows, from the end: the lines before a failure are the ones
+// that explain it, and a long run prints thousands.
+constexpr size_t kReportTail = 8000;
+
+std::string tail(const std::string& text) {
+    if (text.size() <= kReportTail) {
+        return text;
+    }
+    return "[... " + std::to_string(text.size() - kReportTail) + " bytes before ...]\n" +
+           text.substr(text.size() - kReportTail);
+}
 
 std::string commandOutput(const std::string& command) {
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -340,8 +351,8 @@ std::string Program::report() {
         text << "the program ended with status " << status;
     }
     text << "\n--- standard output:\n"
-         << standardOutput() << "\n--- standard error:\n"
-         << standardError() << "\n---";
+         << tail(standardOutput()) << "\n--- standard error:\n"
+         << tail(standardError()) << "\n---";
     return text.str();
 }
 

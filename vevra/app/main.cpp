@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,6 +37,10 @@ void reserveStandardStreams() {
 
 int main(int argc, char** argv) {
     reserveStandardStreams();
+    // Progress lines that nobody reads any more (standard output a pipe whose
+    // reader has gone, as in `vevra | head -1`) are lost, and the program goes
+    // on stepping: the failed write reports EPIPE instead of ending the process.
+    std::signal(SIGPIPE, SIG_IGN);
     // Progress and diagnostic lines appear as they are printed, also when
     // standard output is a pipe or a file.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);

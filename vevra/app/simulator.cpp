@@ -15,6 +15,7 @@
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/gl_error.h"
+#include "vevra/gpu/pass_state.h"
 #include "vevra/gpu/tekstur.h"
 
 namespace {
@@ -24,8 +25,6 @@ constexpr float kDemping = 1e-5f;     // N s/m
 constexpr float kTidssteg = 0.01f;    // s
 constexpr float kAvstandX = 2.0f;     // m between columns
 constexpr float kAvstandY = 1.0f;     // m between rows
-constexpr float kMasse = 1.0f;        // kg per particle
-constexpr int kFloatsPerTexel = 4;
 constexpr int kNaboSlots = 25;
 constexpr int kSelvSlot = 13;
 
@@ -63,7 +62,12 @@ constexpr Plassering kPlasseringer[] = {
 }  // namespace
 
 Simulator::Simulator(int width, int height)
-    : m_width(width), m_height(height), m_ks(kStivhet), m_kd(kDemping), m_dt(kTidssteg) {
+    : m_width(width),
+      m_height(height),
+      m_ks(kStivhet),
+      m_kd(kDemping),
+      m_dt(kTidssteg),
+      m_state(new PassState) {
     using namespace program;
     m_beregnF =
         programPar("library.cg", "mainVertex1", kMainVertex1, "beregnF.cg", "main", kBeregnF);

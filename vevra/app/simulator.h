@@ -28,6 +28,7 @@
 class CGStruct;
 class Tekstur;
 class DrawObject;
+class PassState;
 
 class Simulator {
   public:
@@ -66,6 +67,10 @@ class Simulator {
     };
     static constexpr Indeks kIngen = {-1, -1};
 
+    // kg, the mass of every particle: the mass texture holds it, and the force
+    // pass gets it for gravity.
+    static constexpr float kMasse = 1.0f;
+
     // Columns of a block texture: the diagonal and the 25 neighbour slots.
     static constexpr int kBlokkBredde = 26;
     static constexpr int kAntallFbo = 20;
@@ -83,8 +88,8 @@ class Simulator {
     void setDumpEnabled(bool enabled) { m_dumpEnabled = enabled; }
 
     // The passes. They expect the orthographic unit square on the projection
-    // stack and the depth test off, as `step` sets them up.
-    void drawQuad();
+    // stack, the model-view matrix current and the depth test off, as `step`
+    // sets them up. Each leaves no program bound.
     void genererP(DrawObject* targetP, DrawObject* targetP1, DrawObject* matrix, int width,
                   int height);
     void kopierVek(DrawObject* target, DrawObject* source, int width, int height);
@@ -110,6 +115,8 @@ class Simulator {
     unsigned int fbo(int i) const { return m_fbo[i]; }
 
   private:
+    // One quad over the viewport, inside a run of passes.
+    void drawQuad();
     void beregnKrefter();
     void solve();
     void integrer();
@@ -154,6 +161,8 @@ class Simulator {
     unsigned int m_fbo[kAntallFbo];  // framebuffer names
     DrawObject* m_targets[kAntallRoller];
 
+    // The bindings of the passes; a step is one run. Lives until the process ends.
+    PassState* m_state;
     std::vector<float> m_posBuffer;
     bool m_dumpEnabled = true;
 };

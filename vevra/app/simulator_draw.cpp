@@ -6,6 +6,7 @@
 #include "vevra/app/simulator.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/read_back.h"
+#include "vevra/gpu/tekstur.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr float kPunktStoerrelse = 5.0f;  // pixels
 void Simulator::tegn() {
     const int n = m_width * m_height;
     if (m_posBuffer.empty()) {
-        m_posBuffer.resize(4 * n);
+        m_posBuffer.resize(kFloatsPerTexel * n);
     }
     const DrawObject* pos = m_targets[kPos];
     lesTekstur(pos->m_fbo, pos->m_attachment, m_width, m_height, m_posBuffer.data());
@@ -24,7 +25,7 @@ void Simulator::tegn() {
     glPointSize(kPunktStoerrelse);
     glBegin(GL_POINTS);
     for (int p = 0; p < n; ++p) {
-        const float* t = &m_posBuffer[4 * p];
+        const float* t = &m_posBuffer[kFloatsPerTexel * p];
         glVertex3f(t[0], t[1], t[2]);
     }
     glEnd();

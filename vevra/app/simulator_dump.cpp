@@ -8,6 +8,7 @@
 #include "vevra/app/simulator.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/read_back.h"
+#include "vevra/gpu/tekstur.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr Dump kDumper[] = {
 void Simulator::skrivTeksturer() {
     printf("Skriver teksturer\n");
     const int n = m_width * m_height;
-    std::vector<float> buffer(4 * kBlokkBredde * 3 * n);
+    std::vector<float> buffer(kFloatsPerTexel * kBlokkBredde * 3 * n);
     for (const Dump& d : kDumper) {
         const int w = d.blokk ? kBlokkBredde : m_width;
         const int h = d.blokk ? 3 * n : m_height;

@@ -10,15 +10,16 @@
 #include "vevra/app/simulator.h"
 #include "vevra/cgrt/cg_runtime.h"
 #include "vevra/gpu/draw.h"
+#include "vevra/gpu/pass_state.h"
 
-inline void settSize(CGparameter param, int width, int height) {
-    cgGLSetParameter2f(param, static_cast<float>(width), static_cast<float>(height));
+inline void settSize(PassState& state, CGparameter param, int width, int height) {
+    state.set2f(param, static_cast<float>(width), static_cast<float>(height));
 }
 
 // A Var coordinate reaches the programs as the coordinate plus one, so that a
 // parameter that was never set (which reads 0) means "no scalar", like kIngen.
-inline void settIndeks(CGparameter param, Simulator::Indeks ind) {
-    cgGLSetParameter2f(param, static_cast<float>(ind.x + 1), static_cast<float>(ind.y + 1));
+inline void settIndeks(PassState& state, CGparameter param, Simulator::Indeks ind) {
+    state.set2f(param, static_cast<float>(ind.x + 1), static_cast<float>(ind.y + 1));
 }
 
 // Reading a texture attached to the bound framebuffer, even on another

@@ -15,6 +15,7 @@
 #include "vevra/app/simulator_programs.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
+#include "vevra/gpu/pass_state.h"
 #include "vevra/gpu/tekstur.h"
 
 namespace {
@@ -23,15 +24,15 @@ constexpr GLbitfield kClearBits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
 // Depth of the quad and of the line; inside the unit cube of the projection.
 constexpr float kZ = -0.5f;
 
-void viewportOgClear(int width, int height) {
-    glViewport(0, 0, width, height);
+void viewportOgClear(PassState& state, int width, int height) {
+    state.viewport(0, 0, width, height);
     glClear(kClearBits);
 }
 
 }  // namespace
 
 void Simulator::drawQuad() {
-    glLoadIdentity();
+    m_state->identityModelView();
     glBegin(GL_QUADS);
     glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 0.0f);
     glVertex3f(-1.0f, -1.0f, kZ);
@@ -47,59 +48,59 @@ void Simulator::drawQuad() {
 // Runs in the viewport that the preceding pass left: the caller's W x H.
 void Simulator::genererP(DrawObject* targetP, DrawObject* targetP1, DrawObject* matrix, int width,
                          int height) {
+    PassScope scope(*m_state);
     for (auto [target, gen] : {std::pair{targetP, m_genP}, std::pair{targetP1, m_genP1}}) {
         barriereHvisFeedback(target, {matrix});
-        target->setTarget();
-        gen->bindFragment();
+        m_state->setTarget(*target);
+        m_state->useProgram(*gen, false);
         CGparameter* par = gen->m_fragmentParams;
-        matrix->bindTexture(GL_TEXTURE0, &par[program::kGpA]);
-        settSize(par[program::kGpSize], width, height);
+        m_state->bindInput(GL_TEXTURE0, *matrix, par[program::kGpA]);
+        settSize(*m_state, par[program::kGpSize], width, height);
         drawQuad();
-        gen->disableFragment();
     }
 }
 
 void Simulator::kopierVek(DrawObject* target, DrawObject* source, int width, int height) {
+    PassScope scope(*m_state);
     barriereHvisFeedback(target, {source});
-    target->setTarget();
-    m_kopier->bindFragment();
+    m_state->setTarget(*target);
+    m_state->useProgram(*m_kopier, false);
     CGparameter* par = m_kopier->m_fragmentParams;
-    source->bindTexture(GL_TEXTURE0, &par[program::kKoV]);
-    settSize(par[program::kKoSize], width, height);
-    viewportOgClear(width, height);
+    m_state->bindInput(GL_TEXTURE0, *source, par[program::kKoV]);
+    settSize(*m_state, par[program::kKoSize], width, height);
+    viewportOgClear(*m_state, width, height);
     drawQuad();
-    m_kopier->disableFragment();
 }
 
 void Simulator::filtrer(DrawObject* target, DrawObject* source, Tekstur* S, int width, int height) {
+    PassScope scope(*m_state);
     barriereHvisFeedback(target, {source});
-    target->setTarget();
-    m_filter->bindFragment();
+    m_state->setTarget(*target);
+    m_state->useProgram(*m_filter, false);
     CGparameter* par = m_filter->m_fragmentParams;
-    source->bindTexture(GL_TEXTURE0, &par[program::kFiV]);
-    S->bindToUnit(GL_TEXTURE1, par[program::kFiS]);
-    settSize(par[program::kFiSize], width, height);
-    viewportOgClear(width, height);
+    m_state->bindInput(GL_TEXTURE0, *source, par[program::kFiV]);
+    m_state->bindInput(GL_TEXTURE1, *S, par[program::kFiS]);
+    settSize(*m_state, par[program::kFiSize], width, height);
+    viewportOgClear(*m_state, width, height);
     drawQuad();
-    m_filter->disableFragment();
 }
 
 void Simulator::vekVekMedFaktor(CGStruct* vekVek, DrawObject* target, DrawObject* v0,
                                 DrawObject* v1, int width, int height, Indeks indA, Indeks indB) {
+    PassScope scope(*m_state);
     DrawObject* var = m_targets[kVar];
     barriereHvisFeedback(target, {v0, v1, var});
-    target->setTarget();
-    vekVek->bindFragment();
+    m_state->setTarget(*target);
+    m_state->useProgram(*vekVek, false);
     CGparameter* par = vekVek->m_fragmentParams;
-    v0->bindTexture(GL_TEXTURE0, &par[program::kVvV0]);
-    v1->bindTexture(GL_TEXTURE1, &par[program::kVvV1]);
-    var->bindTexture(GL_TEXTURE2, &par[program::kVvVar]);
-    settSize(par[program::kVvSize], width, height);
-    settIndeks(par[program::kVvIndA], indA);
-    settIndeks(par[program::kVvIndB], indB);
-    viewportOgClear(width, height);
+    m_state->bindInput(GL_TEXTURE0, *v0, par[program::kVvV0]);
+    m_state->bindInput(GL_TEXTURE1, *v1, par[program::kVvV1]);
+    m_state->bindInput(GL_TEXTURE2, *var, par[program::kVvVar]);
+    settSize(*m_state, par[program::kVvSize], width, height);
+    settIndeks(*m_state, par[program::kVvIndA], indA);
+    settIndeks(*m_state, par[program::kVvIndB], indB);
+    viewportOgClear(*m_state, width, height);
     drawQuad();
-    vekVek->disableFragment();
 }
 
 void Simulator::sumVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
@@ -114,51 +115,51 @@ void Simulator::minusVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, 
 
 void Simulator::sumVekVekA(DrawObject* target, DrawObject* v0, DrawObject* v1, int width,
                            int height, float faktor) {
+    PassScope scope(*m_state);
     barriereHvisFeedback(target, {v0, v1});
-    target->setTarget();
-    m_sumVekVekA->bindFragment();
+    m_state->setTarget(*target);
+    m_state->useProgram(*m_sumVekVekA, false);
     CGparameter* par = m_sumVekVekA->m_fragmentParams;
-    v0->bindTexture(GL_TEXTURE0, &par[program::kVaV0]);
-    v1->bindTexture(GL_TEXTURE1, &par[program::kVaV1]);
-    settSize(par[program::kVaSize], width, height);
-    cgGLSetParameter1f(par[program::kVaFaktor], faktor);
-    viewportOgClear(width, height);
+    m_state->bindInput(GL_TEXTURE0, *v0, par[program::kVaV0]);
+    m_state->bindInput(GL_TEXTURE1, *v1, par[program::kVaV1]);
+    settSize(*m_state, par[program::kVaSize], width, height);
+    m_state->set1f(par[program::kVaFaktor], faktor);
+    viewportOgClear(*m_state, width, height);
     drawQuad();
-    m_sumVekVekA->disableFragment();
 }
 
 void Simulator::mulIMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S,
                               DrawObject* vector, int width, int height, float faktor) {
+    PassScope scope(*m_state);
     barriereHvisFeedback(target, {matrix, vector});
-    target->setTarget();
-    m_mulIMatVekFil->bindFragment();
+    m_state->setTarget(*target);
+    m_state->useProgram(*m_mulIMatVekFil, false);
     CGparameter* par = m_mulIMatVekFil->m_fragmentParams;
-    matrix->bindTexture(GL_TEXTURE0, &par[program::kImIMat]);
-    S->bindToUnit(GL_TEXTURE1, par[program::kImS]);
-    vector->bindTexture(GL_TEXTURE2, &par[program::kImVek]);
-    settSize(par[program::kImSize], width, height);
-    cgGLSetParameter1f(par[program::kImFaktor], faktor);
-    viewportOgClear(width, height);
+    m_state->bindInput(GL_TEXTURE0, *matrix, par[program::kImIMat]);
+    m_state->bindInput(GL_TEXTURE1, *S, par[program::kImS]);
+    m_state->bindInput(GL_TEXTURE2, *vector, par[program::kImVek]);
+    settSize(*m_state, par[program::kImSize], width, height);
+    m_state->set1f(par[program::kImFaktor], faktor);
+    viewportOgClear(*m_state, width, height);
     drawQuad();
-    m_mulIMatVekFil->disableFragment();
 }
 
 // Unit 1 stays free: it belonged to a second matrix that no pass passes.
 void Simulator::mulSMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S,
                               DrawObject* vector, int width, int height, float faktor) {
+    PassScope scope(*m_state);
     barriereHvisFeedback(target, {matrix, vector});
-    target->setTarget();
-    m_mulSMatVekFil->bindFragment();
+    m_state->setTarget(*target);
+    m_state->useProgram(*m_mulSMatVekFil, false);
     CGparameter* par = m_mulSMatVekFil->m_fragmentParams;
-    matrix->bindTexture(GL_TEXTURE0, &par[program::kSmMatD]);
-    S->bindToUnit(GL_TEXTURE2, par[program::kSmS]);
-    vector->bindTexture(GL_TEXTURE3, &par[program::kSmVek]);
-    settSize(par[program::kSmSize], width, height);
-    settSize(par[program::kSmSizeBIG], kBlokkBredde, 3 * width * height);
-    cgGLSetParameter1f(par[program::kSmFaktor], faktor);
-    viewportOgClear(width, height);
+    m_state->bindInput(GL_TEXTURE0, *matrix, par[program::kSmMatD]);
+    m_state->bindInput(GL_TEXTURE2, *S, par[program::kSmS]);
+    m_state->bindInput(GL_TEXTURE3, *vector, par[program::kSmVek]);
+    settSize(*m_state, par[program::kSmSize], width, height);
+    settSize(*m_state, par[program::kSmSizeBIG], kBlokkBredde, 3 * width * height);
+    m_state->set1f(par[program::kSmFaktor], faktor);
+    viewportOgClear(*m_state, width, height);
     drawQuad();
-    m_mulSMatVekFil->disableFragment();
 }
 
 // The scalar product v0 . v1 times the factor indA / indB, into texel (x, y)
@@ -166,21 +167,21 @@ void Simulator::mulSMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S
 // then copied. Only texel (x, y) of the target changes.
 void Simulator::dotVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
                           int x, int y, Indeks indA, Indeks indB) {
+    PassScope scope(*m_state);
     DrawObject* halv0 = m_targets[kHalv0];
     barriereHvisFeedback(halv0, {v0, v1});
-    halv0->setTarget();
-    m_mulPiksel->bindFragment();
+    m_state->setTarget(*halv0);
+    m_state->useProgram(*m_mulPiksel, false);
     CGparameter* par = m_mulPiksel->m_fragmentParams;
-    v0->bindTexture(GL_TEXTURE0, &par[program::kMpV0]);
-    v1->bindTexture(GL_TEXTURE1, &par[program::kMpV1]);
-    settSize(par[program::kMpSize], width, height);
-    viewportOgClear(width, height);
+    m_state->bindInput(GL_TEXTURE0, *v0, par[program::kMpV0]);
+    m_state->bindInput(GL_TEXTURE1, *v1, par[program::kMpV1]);
+    settSize(*m_state, par[program::kMpSize], width, height);
+    viewportOgClear(*m_state, width, height);
     drawQuad();
-    m_mulPiksel->disableFragment();
 
     int w = width;
     int h = height;
-    m_halver->bindFragment();
+    m_state->useProgram(*m_halver, false);
     par = m_halver->m_fragmentParams;
     while (w != 1 || h != 1) {
         const int w1 = w / 2 == 0 ? 1 : w / 2;
@@ -188,50 +189,49 @@ void Simulator::dotVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, in
         DrawObject* fra = m_targets[kHalv0];
         DrawObject* til = m_targets[kHalv1];
         barriereHvisFeedback(til, {fra});
-        til->setTarget();
-        fra->bindTexture(GL_TEXTURE0, &par[program::kHaV]);
-        settSize(par[program::kHaForrigeSize], w, h);
-        settSize(par[program::kHaSize], w1, h1);
-        glViewport(0, 0, w1, h1);
+        m_state->setTarget(*til);
+        m_state->bindInput(GL_TEXTURE0, *fra, par[program::kHaV]);
+        settSize(*m_state, par[program::kHaForrigeSize], w, h);
+        settSize(*m_state, par[program::kHaSize], w1, h1);
+        m_state->viewport(0, 0, w1, h1);
         drawQuad();
         bytt(kHalv0, kHalv1);
         w = w1;
         h = h1;
     }
-    m_halver->disableFragment();
 
     DrawObject* sum = m_targets[kHalv0];
     DrawObject* var = m_targets[kVar];
     barriereHvisFeedback(target, {sum, var});
-    target->setTarget();
-    m_kopier->bindFragment();
+    m_state->setTarget(*target);
+    m_state->useProgram(*m_kopier, false);
     par = m_kopier->m_fragmentParams;
-    sum->bindTexture(GL_TEXTURE0, &par[program::kKoV]);
-    var->bindTexture(GL_TEXTURE1, &par[program::kKoVar]);
-    settSize(par[program::kKoSize], 0, 0);
-    settIndeks(par[program::kKoIndA], indA);
-    settIndeks(par[program::kKoIndB], indB);
-    glViewport(x, y, 1, 1);
+    m_state->bindInput(GL_TEXTURE0, *sum, par[program::kKoV]);
+    m_state->bindInput(GL_TEXTURE1, *var, par[program::kKoVar]);
+    settSize(*m_state, par[program::kKoSize], 0, 0);
+    settIndeks(*m_state, par[program::kKoIndA], indA);
+    settIndeks(*m_state, par[program::kKoIndB], indB);
+    m_state->viewport(x, y, 1, 1);
     drawQuad();
-    m_kopier->disableFragment();
 }
 
 // Column 0 of DFDX and then of DFDV from the other columns of each row. The
 // line runs through the centres of column 0, where it covers exactly one
 // fragment per row.
 void Simulator::sumRekke() {
+    PassScope scope(*m_state);
     const int blokkHoeyde = 3 * m_width * m_height;
     const float x = -1.0f + 1.0f / kBlokkBredde;
-    m_sumRekke->bindFragment();
+    m_state->useProgram(*m_sumRekke, false);
     CGparameter* par = m_sumRekke->m_fragmentParams;
     for (Rolle rolle : {kDFDX, kDFDV}) {
         DrawObject* matrise = m_targets[rolle];
         barriereHvisFeedback(matrise, {matrise});
-        matrise->bindTexture(GL_TEXTURE0, &par[program::kSrM]);
-        settSize(par[program::kSrSize], kBlokkBredde, blokkHoeyde);
-        glViewport(0, 0, kBlokkBredde, blokkHoeyde);
-        matrise->setTarget();
-        glLoadIdentity();
+        m_state->bindInput(GL_TEXTURE0, *matrise, par[program::kSrM]);
+        settSize(*m_state, par[program::kSrSize], kBlokkBredde, blokkHoeyde);
+        m_state->viewport(0, 0, kBlokkBredde, blokkHoeyde);
+        m_state->setTarget(*matrise);
+        m_state->identityModelView();
         glLineWidth(1.0f);
         glBegin(GL_LINES);
         glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 0.0f);
@@ -240,5 +240,4 @@ void Simulator::sumRekke() {
         glVertex3f(x, 1.0f, kZ);
         glEnd();
     }
-    m_sumRekke->disableFragment();
 }

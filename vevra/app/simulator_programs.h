@@ -13,8 +13,9 @@ namespace program {
 enum MainVertex1 { kVertexSize };
 inline constexpr const char* kMainVertex1[] = {"size"};
 
-enum BeregnF { kFP0, kFV0, kFRest, kFKs, kFKd, kFSize };
-inline constexpr const char* kBeregnF[] = {"P0", "V0", "rest", "ks", "kd", "size"};
+// masse is the particle mass in kg (Simulator::kMasse), for gravity.
+enum BeregnF { kFP0, kFV0, kFRest, kFKs, kFKd, kFSize, kFMasse };
+inline constexpr const char* kBeregnF[] = {"P0", "V0", "rest", "ks", "kd", "size", "masse"};
 
 enum BeregnDFDX { kDxP0, kDxV0, kDxRest, kDxKs, kDxKd, kDxSizeBIG, kDxSize };
 inline constexpr const char* kBeregnDFDX[] = {"P0", "V0", "rest", "ks", "kd", "sizeBIG", "size"};

@@ -19,6 +19,7 @@
 #include "vevra/app/simulator_programs.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
+#include "vevra/gpu/pass_state.h"
 #include "vevra/gpu/tekstur.h"
 
 namespace {
@@ -27,6 +28,15 @@ namespace {
 constexpr int kPassEnheter = 4;
 
 constexpr GLbitfield kClearAlle = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+
+// The solve runs a fixed number of iterations rather than testing a residual,
+// so that no scalar is read back during a step. The system couples particles
+// up to two columns and rows apart, so each iteration (one product with A)
+// carries the solution two cells further; 3 (w + h) / 2 iterations, 30 on the
+// 10 x 10 sheet, let it cross the sheet several times over.
+int cgIterasjoner(int width, int height) {
+    return 3 * (width + height) / 2;
+}
 
 // Texels of Var.
 constexpr Simulator::Indeks kDelta0 = {0, 0};
@@ -50,11 +60,13 @@ void Simulator::step() {
     glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
     glGetIntegerv(GL_VIEWPORT, viewport);
 
-    glViewport(0, 0, m_width, m_height);
-
-    beregnKrefter();
-    solve();
-    integrer();
+    {
+        PassScope passes(*m_state);
+        m_state->viewport(0, 0, m_width, m_height);
+        beregnKrefter();
+        solve();
+        integrer();
+    }
     if (m_dumpEnabled) {
         skrivTeksturer();
     }
@@ -66,8 +78,8 @@ void Simulator::step() {
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glDrawBuffer(static_cast<GLenum>(drawBuffer));
     glEnable(GL_DEPTH_TEST);
-    // Binding a pass input enables its unit's rectangle target; left enabled,
-    // it would texture the points that the frame draws next.
+    // An enabled rectangle target, left by whoever bound a texture with
+    // Tekstur::bind, would texture the points that the frame draws next.
     for (int i = kPassEnheter - 1; i >= 0; --i) {
         glActiveTexture(GL_TEXTURE0 + i);
         glDisable(GL_TEXTURE_RECTANGLE_ARB);
@@ -79,51 +91,49 @@ void Simulator::beregnKrefter() {
     const int blokkHoeyde = 3 * m_width * m_height;
 
     DrawObject* f = m_targets[kF];
-    f->setTarget();
-    m_beregnF->bind();
+    m_state->setTarget(*f);
+    m_state->useProgram(*m_beregnF, true);
     CGparameter* par = m_beregnF->m_fragmentParams;
-    m_targets[kPos]->bindTexture(GL_TEXTURE0, &par[kFP0]);
-    m_targets[kVel]->bindTexture(GL_TEXTURE1, &par[kFV0]);
-    m_rest->bindToUnit(GL_TEXTURE2, par[kFRest]);
-    cgGLSetParameter1f(par[kFKs], m_ks);
-    cgGLSetParameter1f(par[kFKd], m_kd);
-    settSize(par[kFSize], m_width, m_height);
-    settSize(m_beregnF->m_vertexParams[kVertexSize], m_width, m_height);
-    glViewport(0, 0, m_width, m_height);
+    m_state->bindInput(GL_TEXTURE0, *m_targets[kPos], par[kFP0]);
+    m_state->bindInput(GL_TEXTURE1, *m_targets[kVel], par[kFV0]);
+    m_state->bindInput(GL_TEXTURE2, *m_rest, par[kFRest]);
+    m_state->set1f(par[kFKs], m_ks);
+    m_state->set1f(par[kFKd], m_kd);
+    settSize(*m_state, par[kFSize], m_width, m_height);
+    m_state->set1f(par[kFMasse], kMasse);
+    settSize(*m_state, m_beregnF->m_vertexParams[kVertexSize], m_width, m_height);
+    m_state->viewport(0, 0, m_width, m_height);
     glClear(kClearAlle);
     drawQuad();
-    m_beregnF->disable();
 
-    m_targets[kDFDX]->setTarget();
-    m_beregnDFDX->bind();
+    m_state->setTarget(*m_targets[kDFDX]);
+    m_state->useProgram(*m_beregnDFDX, true);
     par = m_beregnDFDX->m_fragmentParams;
-    m_targets[kPos]->bindTexture(GL_TEXTURE0, &par[kDxP0]);
-    m_targets[kVel]->bindTexture(GL_TEXTURE1, &par[kDxV0]);
-    m_rest->bindToUnit(GL_TEXTURE2, par[kDxRest]);
-    cgGLSetParameter1f(par[kDxKs], m_ks);
-    cgGLSetParameter1f(par[kDxKd], m_kd);
-    settSize(par[kDxSizeBIG], kBlokkBredde, blokkHoeyde);
-    settSize(par[kDxSize], m_width, m_height);
-    settSize(m_beregnDFDX->m_vertexParams[kVertexSize], kBlokkBredde, blokkHoeyde);
-    glViewport(0, 0, kBlokkBredde, blokkHoeyde);
+    m_state->bindInput(GL_TEXTURE0, *m_targets[kPos], par[kDxP0]);
+    m_state->bindInput(GL_TEXTURE1, *m_targets[kVel], par[kDxV0]);
+    m_state->bindInput(GL_TEXTURE2, *m_rest, par[kDxRest]);
+    m_state->set1f(par[kDxKs], m_ks);
+    m_state->set1f(par[kDxKd], m_kd);
+    settSize(*m_state, par[kDxSizeBIG], kBlokkBredde, blokkHoeyde);
+    settSize(*m_state, par[kDxSize], m_width, m_height);
+    settSize(*m_state, m_beregnDFDX->m_vertexParams[kVertexSize], kBlokkBredde, blokkHoeyde);
+    m_state->viewport(0, 0, kBlokkBredde, blokkHoeyde);
     glClear(kClearAlle);
     drawQuad();
-    m_beregnDFDX->disable();
 
-    m_targets[kDFDV]->setTarget();
-    m_beregnDFDV->bind();
+    m_state->setTarget(*m_targets[kDFDV]);
+    m_state->useProgram(*m_beregnDFDV, true);
     par = m_beregnDFDV->m_fragmentParams;
-    m_targets[kPos]->bindTexture(GL_TEXTURE0, &par[kDvP0]);
-    m_targets[kVel]->bindTexture(GL_TEXTURE1, &par[kDvV0]);
-    cgGLSetParameter1f(par[kDvKs], m_ks);
-    cgGLSetParameter1f(par[kDvKd], m_kd);
-    settSize(par[kDvSizeBIG], kBlokkBredde, blokkHoeyde);
-    settSize(par[kDvSize], m_width, m_height);
-    settSize(m_beregnDFDV->m_vertexParams[kVertexSize], kBlokkBredde, blokkHoeyde);
-    glViewport(0, 0, kBlokkBredde, blokkHoeyde);
+    m_state->bindInput(GL_TEXTURE0, *m_targets[kPos], par[kDvP0]);
+    m_state->bindInput(GL_TEXTURE1, *m_targets[kVel], par[kDvV0]);
+    m_state->set1f(par[kDvKs], m_ks);
+    m_state->set1f(par[kDvKd], m_kd);
+    settSize(*m_state, par[kDvSizeBIG], kBlokkBredde, blokkHoeyde);
+    settSize(*m_state, par[kDvSize], m_width, m_height);
+    settSize(*m_state, m_beregnDFDV->m_vertexParams[kVertexSize], kBlokkBredde, blokkHoeyde);
+    m_state->viewport(0, 0, kBlokkBredde, blokkHoeyde);
     glClear(kClearAlle);
     drawQuad();
-    m_beregnDFDV->disable();
 
     sumRekke();
 }
@@ -134,18 +144,17 @@ void Simulator::solve() {
     const int h = m_height;
     const int blokkHoeyde = 3 * w * h;
 
-    m_targets[kA]->setTarget();
-    m_genererA->bindFragment();
+    m_state->setTarget(*m_targets[kA]);
+    m_state->useProgram(*m_genererA, false);
     CGparameter* par = m_genererA->m_fragmentParams;
-    m_masse->bindToUnit(GL_TEXTURE0, par[kGaM]);
-    m_targets[kDFDV]->bindTexture(GL_TEXTURE1, &par[kGaDfdv]);
-    m_targets[kDFDX]->bindTexture(GL_TEXTURE2, &par[kGaDfdx]);
-    cgGLSetParameter1f(par[kGaDt], m_dt);
-    settSize(par[kGaSize], kBlokkBredde, blokkHoeyde);
-    settSize(par[kGaSizeS], w, h);
-    glViewport(0, 0, kBlokkBredde, blokkHoeyde);
+    m_state->bindInput(GL_TEXTURE0, *m_masse, par[kGaM]);
+    m_state->bindInput(GL_TEXTURE1, *m_targets[kDFDV], par[kGaDfdv]);
+    m_state->bindInput(GL_TEXTURE2, *m_targets[kDFDX], par[kGaDfdx]);
+    m_state->set1f(par[kGaDt], m_dt);
+    settSize(*m_state, par[kGaSize], kBlokkBredde, blokkHoeyde);
+    settSize(*m_state, par[kGaSizeS], w, h);
+    m_state->viewport(0, 0, kBlokkBredde, blokkHoeyde);
     drawQuad();
-    m_genererA->disableFragment();
 
     // Right-hand side b = S (F + S DFDX h v).
     sumVekVekA(m_targets[kB1], m_targets[kVel], m_targets[kNullVek], w, h, m_dt);
@@ -170,38 +179,28 @@ void Simulator::solve() {
     Indeks idxGammel = kDeltaB;
     dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kC], w, h, idxNy.x, idxNy.y, kIngen,
               kIngen);
-    glFlush();
 
-    const int iterasjoner = 3 * (w + h) / 2;
-    for (int i = 0; i < iterasjoner; ++i) {
+    for (int i = 0; i < cgIterasjoner(w, h); ++i) {
         mulSMatVekFil(m_targets[kQS], m_targets[kA], m_S, m_targets[kC], w, h, 1.0f);
-        glFlush();
         dotVekVek(m_targets[kVar], m_targets[kC], m_targets[kQS], w, h, kAlfaInvers.x,
                   kAlfaInvers.y, kIngen, idxNy);
-        glFlush();
         sumVekVek(m_targets[kDV1], m_targets[kDV], m_targets[kC], w, h, kIngen, kAlfaInvers);
-        glFlush();
         minusVekVek(m_targets[kR1], m_targets[kR], m_targets[kQS], w, h, kIngen, kAlfaInvers);
-        glFlush();
         bytt(kR, kR1);
         bytt(kDV, kDV1);
 
         mulIMatVekFil(m_targets[kQS], m_targets[kP1], m_S, m_targets[kR], w, h, 1.0f);
-        glFlush();
         const Indeks forrige = idxNy;
         idxNy = idxGammel;
         idxGammel = forrige;
         dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kQS], w, h, idxNy.x, idxNy.y, kIngen,
                   kIngen);
-        glFlush();
         sumVekVek(m_targets[kCTmp], m_targets[kQS], m_targets[kC], w, h, idxNy, idxGammel);
         filtrer(m_targets[kC], m_targets[kCTmp], m_S, w, h);
-        glFlush();
     }
 
     filtrer(m_targets[kDV1], m_targets[kDV], m_S, w, h);
     bytt(kDV, kDV1);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }
 
 void Simulator::integrer() {
@@ -209,33 +208,29 @@ void Simulator::integrer() {
     const int w = m_width;
     const int h = m_height;
 
-    m_targets[kPosFoer]->setTarget();
-    m_itererP0->bindFragment();
+    m_state->setTarget(*m_targets[kPosFoer]);
+    m_state->useProgram(*m_itererP0, false);
     CGparameter* par = m_itererP0->m_fragmentParams;
-    m_targets[kVel]->bindTexture(GL_TEXTURE0, &par[kIpV0]);
-    m_targets[kDV]->bindTexture(GL_TEXTURE1, &par[kIpDV]);
-    m_targets[kPos]->bindTexture(GL_TEXTURE2, &par[kIpP0]);
-    cgGLSetParameter1f(par[kIpDt], m_dt);
-    settSize(par[kIpSize], w, h);
-    glViewport(0, 0, w, h);
+    m_state->bindInput(GL_TEXTURE0, *m_targets[kVel], par[kIpV0]);
+    m_state->bindInput(GL_TEXTURE1, *m_targets[kDV], par[kIpDV]);
+    m_state->bindInput(GL_TEXTURE2, *m_targets[kPos], par[kIpP0]);
+    m_state->set1f(par[kIpDt], m_dt);
+    settSize(*m_state, par[kIpSize], w, h);
+    m_state->viewport(0, 0, w, h);
     barriereHvisFeedback(m_targets[kPosFoer], {m_targets[kPos]});
     drawQuad();
-    m_itererP0->disableFragment();
-    glFlush();
 
-    m_targets[kVelFoer]->setTarget();
-    m_itererV0->bindFragment();
+    m_state->setTarget(*m_targets[kVelFoer]);
+    m_state->useProgram(*m_itererV0, false);
     par = m_itererV0->m_fragmentParams;
-    m_targets[kVel]->bindTexture(GL_TEXTURE0, &par[kIvV0]);
-    m_targets[kDV]->bindTexture(GL_TEXTURE1, &par[kIvDV]);
-    cgGLSetParameter1f(par[kIvDt], m_dt);
-    settSize(par[kIvSize], w, h);
-    glViewport(0, 0, w, h);
+    m_state->bindInput(GL_TEXTURE0, *m_targets[kVel], par[kIvV0]);
+    m_state->bindInput(GL_TEXTURE1, *m_targets[kDV], par[kIvDV]);
+    m_state->set1f(par[kIvDt], m_dt);
+    settSize(*m_state, par[kIvSize], w, h);
+    m_state->viewport(0, 0, w, h);
     barriereHvisFeedback(m_targets[kVelFoer], {m_targets[kVel]});
     drawQuad();
-    m_itererV0->disableFragment();
 
     bytt(kPos, kPosFoer);
     bytt(kVel, kVelFoer);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }

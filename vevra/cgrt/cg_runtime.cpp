@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "vevra/cgrt/compiler_log.h"
 #include "vevra/cgrt/glsl_program.h"
 #include "vevra/cgrt/source_file.h"
 #include "vevra/cgrt/translator.h"
@@ -73,6 +74,7 @@ const char* errorName(CGerror error) {
 
 struct CgContextImpl {
     std::string log;
+    std::string includeFolder;  // empty: included files come from the working directory only
     std::vector<std::unique_ptr<CgProgramImpl>> programs;
 };
 
@@ -214,6 +216,32 @@ void setValue(CGparameter param, int count, const float* values) {
     }
 }
 
+// An included file from the working directory, else from the include
+// folder. Only a missing file moves the search on: one that is there but
+// cannot be read is an error, as the program file itself would be.
+cgrt::IncludedFile findIncluded(const std::string& name, const std::string& folder) {
+    cgrt::IncludedFile found;
+    for (const std::string& path : {name, folder.empty() ? std::string() : folder + "/" + name}) {
+        if (path.empty()) {
+            continue;
+        }
+        cgrt::SourceFile source = cgrt::readSourceFile(path.c_str());
+        found.path = path;
+        if (source.ok) {
+            found.ok = true;
+            found.text = std::move(source.text);
+            return found;
+        }
+        if (!source.missing) {
+            found.error = path + ": " + source.error;
+            return found;
+        }
+    }
+    found.error = "there is no such file in the working directory" +
+                  (folder.empty() ? std::string() : " nor in " + folder);
+    return found;
+}
+
 CGprogram createProgram(CgContextImpl* context, const char* file, Stage stage, const char* entry) {
     const std::string where = std::string(file) + ": ";
     const cgrt::SourceFile source = cgrt::readSourceFile(file);
@@ -221,7 +249,10 @@ CGprogram createProgram(CgContextImpl* context, const char* file, Stage stage, c
         setError(kFileError, context, where + source.error);
         return nullptr;
     }
-    const cgrt::Translation glsl = cgrt::translate(source.text, entry, stage);
+    const std::string& folder = context->includeFolder;
+    const cgrt::Translation glsl =
+        cgrt::translate(source.text, entry, stage,
+                        [&folder](const std::string& name) { return findIncluded(name, folder); });
     if (!glsl.ok) {
         setError(kCompileError, context, where + glsl.log);
         return nullptr;
@@ -229,7 +260,7 @@ CGprogram createProgram(CgContextImpl* context, const char* file, Stage stage, c
     const cgrt::GlslBuild build = cgrt::buildSeparableProgram(
         stage == Stage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, glsl.glsl);
     if (build.program == 0) {
-        setError(kCompileError, context, where + build.log);
+        setError(kCompileError, context, where + cgrt::inProgramFileTerms(build.log, glsl.files));
         return nullptr;
     }
 
@@ -258,6 +289,14 @@ CGcontext cgCreateContext() {
     RuntimeState& s = state();
     s.contexts.push_back(std::make_unique<CgContextImpl>());
     return s.contexts.back().get();
+}
+
+void cgSetIncludeFolder(CGcontext context, const char* folder) {
+    if (context == nullptr || folder == nullptr) {
+        setError(kInvalidArgument);
+        return;
+    }
+    context->includeFolder = folder;
 }
 
 CGprofile cgGLGetLatestProfile(CGGLenum profileClass) {

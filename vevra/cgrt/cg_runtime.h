@@ -11,7 +11,14 @@
 // bound, runs the fixed-function pipeline. Parameter values belong to their
 // program and keep their value until set again, whether or not it is bound.
 //
-// Every entry point needs the OpenGL context current and glewInit() done.
+// A program file may include others (`#include "file"`, LANGUAGE.md). They
+// are looked for in the working directory, then in the context's include
+// folder if one is set: the same search whatever folder the program file
+// itself came from, so that a helper file edited in the working directory
+// is used by every program.
+//
+// Every entry point but cgSetIncludeFolder needs the OpenGL context current
+// and glewInit() done.
 #pragma once
 
 #include <GL/glew.h>
@@ -44,6 +51,9 @@ enum CGerror : int {
 };
 
 CGcontext cgCreateContext();
+// This runtime's own addition: the folder searched for included files after
+// the working directory. The text is copied.
+void cgSetIncludeFolder(CGcontext context, const char* folder);
 CGprofile cgGLGetLatestProfile(CGGLenum profileClass);
 void cgGLSetOptimalOptions(CGprofile profile);
 CGprogram cgCreateProgramFromFile(CGcontext context, CGenum programType, const char* file,

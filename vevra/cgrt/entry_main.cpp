@@ -155,8 +155,7 @@ std::string entryMain(const Function& f, Stage stage, std::vector<UniformParam>&
     if (stage == Stage::Vertex && !contains(io.outputs, Semantic::Position)) {
         fail(f.line, "the vertex entry '" + f.name + "' has no POSITION output");
     }
-    return lineDirective(f.line) + "void main()\n{\n" + io.declarations + body + io.assignments +
-           "}\n";
+    return "void main()\n{\n" + io.declarations + body + io.assignments + "}\n";
 }
 
 }  // namespace cgrt

@@ -18,8 +18,9 @@
 
 namespace cgrt {
 
-// The GLSL text of main(); appends the entry's uniform parameters, in order,
-// to `uniforms`. Throws TranslationError when the entry does not fit its stage.
+// The GLSL text of main(), to follow a #line directive of the entry; appends the entry's uniform
+// parameters, in order, to `uniforms`. Throws TranslationError when the entry does not fit its
+// stage.
 std::string entryMain(const Function& entry, Stage stage, std::vector<UniformParam>& uniforms);
 
 }  // namespace cgrt

@@ -28,40 +28,6 @@ std::string programLog(GLuint program) {
     return log.data();
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Mesa's messages begin "0:LINE(COLUMN): ". The column counts in the GLSL
-// text, not in the program file, so only the line is kept: "line LINE: ".
-std::string withSourceLines(const std::string& log) {
-    std::string out;
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find('\n', start);
-        end = end == std::string::npos ? log.size() : end + 1;
-        const std::string line = log.substr(start, end - start);
-        start = end;
-        size_t i = 0;
-        while (i < line.size() && isDigit(line[i])) {
-            ++i;
-        }
-        const size_t lineStart = i + 1;
-        size_t j = lineStart;
-        while (j < line.size() && isDigit(line[j])) {
-            ++j;
-        }
-        const size_t close = line.find("): ", j);
-        if (i > 0 && i < line.size() && line[i] == ':' && j > lineStart && j < line.size() &&
-            line[j] == '(' && close != std::string::npos) {
-            out += "line " + line.substr(lineStart, j - lineStart) + ": " + line.substr(close + 3);
-        } else {
-            out += line;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 GlslBuild buildSeparableProgram(GLenum stage, const std::string& source) {
@@ -73,7 +39,7 @@ GlslBuild buildSeparableProgram(GLenum stage, const std::string& source) {
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
-        result.log = "the GLSL compiler failed:\n" + withSourceLines(shaderLog(shader));
+        result.log = "the GLSL compiler failed:\n" + shaderLog(shader);
         glDeleteShader(shader);
         return result;
     }

@@ -11,8 +11,7 @@ namespace cgrt {
 
 struct GlslBuild {
     GLuint program = 0;  // 0 when compiling or linking failed
-    std::string log;     // the compiler's or linker's log on failure, its messages
-                         // located as "line N: " by the #line numbers of the text
+    std::string log;     // the compiler's or linker's log on failure, as it wrote it
 };
 
 // `stage` is GL_VERTEX_SHADER or GL_FRAGMENT_SHADER. Needs a current context.

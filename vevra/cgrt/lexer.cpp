@@ -1,7 +1,11 @@
 // Lexer of the program-file language; see lexer.h.
 #include "vevra/cgrt/lexer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <set>
+
+#include "vevra/cgrt/source_file.h"
 
 namespace cgrt {
 namespace {
@@ -22,6 +26,16 @@ bool isIdentStart(char c) {
 bool isIdentChar(char c) {
     return isIdentStart(c) || isDigit(c);
 }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+// An included file is named as a program file is: a plain name, found in the
+// folders the resolver searches, never a path that leads elsewhere.
+bool isPlainFileName(std::string_view name) {
+    return !name.empty() && name[0] != '.' && std::all_of(name.begin(), name.end(), [](char c) {
+        return isIdentChar(c) || c == '.' || c == '-';
+    });
+}
 
 std::string describeChar(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -32,41 +46,63 @@ std::string describeChar(char c) {
     return std::string("byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
 }
 
+// What the lexers of the program file and of the files it includes share.
+struct LexState {
+    const IncludeResolver& includes;
+    std::vector<Token> tokens;
+    LineMap lines;
+    std::vector<std::string> open;   // paths of the files being read, outermost first
+    std::set<std::string> included;  // every file read so far, by path
+    size_t bytes = 0;                // of all files read so far
+    int nextLine = 1;                // first line of the translation not yet given out
+    std::string error;
+};
+
+// Lexes one file into the shared token list, and the files it includes.
 class Lexer {
   public:
-    explicit Lexer(std::string_view source) : m_src(source) {}
+    Lexer(std::string_view source, int file, LexState& state)
+        : m_src(source), m_file(file), m_s(state) {
+        startSegment(1);
+    }
 
-    LexResult run() {
-        LexResult result;
-        while (skipSpaceAndComments()) {
-            if (!m_error.empty()) {
+    void run() {
+        while (m_s.error.empty() && skipSpaceAndComments()) {
+            if (!m_s.error.empty()) {
                 break;
             }
             const char c = m_src[m_pos];
             if (isIdentStart(c)) {
-                identifier(result.tokens);
+                identifier();
             } else if (isDigit(c) ||
                        (c == '.' && m_pos + 1 < m_src.size() && isDigit(m_src[m_pos + 1]))) {
-                number(result.tokens);
-            } else if (!punctuator(result.tokens)) {
-                fail(c == '#' ? "preprocessor directives are not supported"
+                number();
+            } else if (c == '#' && m_atLineStart) {
+                directive();
+            } else if (!punctuator()) {
+                fail(c == '#' ? "preprocessor directives are not supported, except #include "
+                                "\"file\" on a line of its own"
                               : "unexpected character " + describeChar(c));
             }
-            if (!m_error.empty()) {
-                break;
-            }
+            m_atLineStart = false;
         }
-        if (!m_error.empty()) {
-            result.log = m_error;
-            result.tokens.clear();
-            return result;
-        }
-        result.tokens.push_back({TokenKind::End, "end of file", m_line});
-        result.ok = true;
-        return result;
+        m_s.nextLine = line() + 1;
     }
 
   private:
+    // The line of the translation that the current line of this file is.
+    int line() const { return m_firstLine + (m_line - m_segmentLine); }
+
+    void startSegment(int fileLine) {
+        m_firstLine = m_s.nextLine;
+        m_segmentLine = fileLine;
+        m_s.lines.startSegment(m_firstLine, m_file, fileLine);
+    }
+
+    void push(TokenKind kind, std::string text) {
+        m_s.tokens.push_back({kind, std::move(text), line()});
+    }
+
     // Returns true when a token starts at m_pos, false at the end of input or
     // after an error (an unterminated comment).
     bool skipSpaceAndComments() {
@@ -75,7 +111,8 @@ class Lexer {
             if (c == '\n') {
                 ++m_line;
                 ++m_pos;
-            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+                m_atLineStart = true;
+            } else if (isBlank(c)) {
                 ++m_pos;
             } else if (c == '/' && m_pos + 1 < m_src.size() && m_src[m_pos + 1] == '/') {
                 while (m_pos < m_src.size() && m_src[m_pos] != '\n') {
@@ -84,6 +121,7 @@ class Lexer {
             } else if (c == '/' && m_pos + 1 < m_src.size() && m_src[m_pos + 1] == '*') {
                 const int startLine = m_line;
                 m_pos += 2;
+                m_atLineStart = false;
                 for (;;) {
                     if (m_pos + 1 >= m_src.size()) {
                         m_line = startLine;
@@ -106,15 +144,100 @@ class Lexer {
         return false;
     }
 
-    void identifier(std::vector<Token>& out) {
+    void skipBlanks() {
+        while (m_pos < m_src.size() && isBlank(m_src[m_pos])) {
+            ++m_pos;
+        }
+    }
+
+    // `#include "name"`, alone on its line but for blanks and a // comment.
+    void directive() {
+        ++m_pos;
+        skipBlanks();
+        const size_t wordStart = m_pos;
+        while (m_pos < m_src.size() && isIdentChar(m_src[m_pos])) {
+            ++m_pos;
+        }
+        if (m_src.substr(wordStart, m_pos - wordStart) != "include") {
+            fail("preprocessor directives are not supported, except #include \"file\"");
+            return;
+        }
+        skipBlanks();
+        const size_t close = m_pos < m_src.size() && m_src[m_pos] == '"'
+                                 ? m_src.find_first_of("\"\n", m_pos + 1)
+                                 : std::string_view::npos;
+        if (close == std::string_view::npos || m_src[close] != '"') {
+            fail("#include needs a file name in double quotes");
+            return;
+        }
+        const std::string name(m_src.substr(m_pos + 1, close - m_pos - 1));
+        m_pos = close + 1;
+        skipBlanks();
+        const bool comment = m_src.substr(m_pos, 2) == "//";
+        if (m_pos < m_src.size() && m_src[m_pos] != '\n' && !comment) {
+            fail("unexpected text after #include \"" + name + "\"");
+            return;
+        }
+        if (!isPlainFileName(name)) {
+            fail("#include \"" + name +
+                 "\": name a file of the program folder (letters, digits, '_', '-' and '.')");
+            return;
+        }
+        include(name);
+    }
+
+    void include(const std::string& name) {
+        if (m_s.open.size() >= static_cast<size_t>(kMaxIncludeDepth)) {
+            fail("#include nested deeper than " + std::to_string(kMaxIncludeDepth) + " files");
+            return;
+        }
+        IncludedFile file;
+        if (m_s.includes) {
+            file = m_s.includes(name);
+        } else {
+            file.error = "no included files can be read here";
+        }
+        if (!file.ok) {
+            fail("cannot include \"" + name + "\": " + file.error);
+            return;
+        }
+        const auto open = std::find(m_s.open.begin(), m_s.open.end(), file.path);
+        if (open != m_s.open.end()) {
+            std::string chain;
+            for (auto f = open; f != m_s.open.end(); ++f) {
+                chain += *f + " -> ";
+            }
+            fail("circular #include: " + chain + file.path);
+            return;
+        }
+        // A file is read once per program, so two files may include the same helpers.
+        if (!m_s.included.insert(file.path).second) {
+            return;
+        }
+        m_s.bytes += file.text.size();
+        if (m_s.bytes > kMaxSourceBytes) {
+            fail("the program with its included files is larger than " +
+                 std::to_string(kMaxSourceBytes) + " bytes");
+            return;
+        }
+        const int index = static_cast<int>(m_s.lines.files.size());
+        m_s.lines.files.push_back(file.path);
+        m_s.nextLine = line() + 1;
+        m_s.open.push_back(file.path);
+        Lexer(file.text, index, m_s).run();
+        m_s.open.pop_back();
+        // The rest of the directive's line holds no token; the lines after it
+        // continue this file.
+        startSegment(m_line);
+    }
+
+    void identifier() {
         const size_t start = m_pos;
         while (m_pos < m_src.size() && isIdentChar(m_src[m_pos])) {
             ++m_pos;
         }
-        out.push_back(
-            {TokenKind::Identifier, std::string(m_src.substr(start, m_pos - start)), m_line});
+        push(TokenKind::Identifier, std::string(m_src.substr(start, m_pos - start)));
     }
-
     size_t digitsFrom(size_t at) const {
         while (at < m_src.size() && isDigit(m_src[at])) {
             ++at;
@@ -122,7 +245,7 @@ class Lexer {
         return at;
     }
 
-    void number(std::vector<Token>& out) {
+    void number() {
         const size_t start = m_pos;
         size_t end = digitsFrom(m_pos);
         const size_t intEnd = end;
@@ -168,7 +291,7 @@ class Lexer {
                 return;
             }
         }
-        out.push_back({isFloat ? TokenKind::FloatLiteral : TokenKind::IntLiteral, text, m_line});
+        push(isFloat ? TokenKind::FloatLiteral : TokenKind::IntLiteral, text);
     }
 
     // GLSL reads a leading zero as octal, this language does not.
@@ -189,10 +312,10 @@ class Lexer {
         return std::string(significant);
     }
 
-    bool punctuator(std::vector<Token>& out) {
+    bool punctuator() {
         for (const std::string_view p : kPunctuators) {
             if (m_src.substr(m_pos, p.size()) == p) {
-                out.push_back({TokenKind::Punct, std::string(p), m_line});
+                push(TokenKind::Punct, std::string(p));
                 m_pos += p.size();
                 return true;
             }
@@ -201,21 +324,57 @@ class Lexer {
     }
 
     void fail(const std::string& what) {
-        if (m_error.empty()) {
-            m_error = "line " + std::to_string(m_line) + ": " + what;
+        if (m_s.error.empty()) {
+            m_s.error = m_s.lines.describe(line()) + ": " + what;
         }
     }
 
     std::string_view m_src;
+    int m_file;
+    LexState& m_s;
     size_t m_pos = 0;
-    int m_line = 1;
-    std::string m_error;
+    int m_line = 1;  // in this file
+    bool m_atLineStart = true;
+    int m_firstLine = 1;    // the translation's line of m_segmentLine
+    int m_segmentLine = 1;  // the line of this file where its current segment starts
 };
 
 }  // namespace
 
-LexResult tokenize(std::string_view source) {
-    return Lexer(source).run();
+void LineMap::startSegment(int firstLine, int file, int fileLine) {
+    m_segments.push_back({firstLine, file, fileLine});
+}
+
+LineMap::Place LineMap::locate(int line) const {
+    // Segments are in the order of their first lines.
+    auto after = std::upper_bound(m_segments.begin(), m_segments.end(), line,
+                                  [](int l, const Segment& s) { return l < s.firstLine; });
+    if (after == m_segments.begin()) {
+        return {0, line};
+    }
+    const Segment& s = *(after - 1);
+    return {s.file, s.fileLine + (line - s.firstLine)};
+}
+
+std::string LineMap::describe(int line) const {
+    const Place place = locate(line);
+    const std::string text = "line " + std::to_string(place.line);
+    return place.file == 0 ? text : text + " of " + files[static_cast<size_t>(place.file)];
+}
+
+LexResult tokenize(std::string_view source, const IncludeResolver& includes) {
+    LexState state{includes, {}, {}, {}, {}, source.size(), 1, {}};
+    Lexer(source, 0, state).run();
+    LexResult result;
+    result.lines = std::move(state.lines);
+    if (!state.error.empty()) {
+        result.log = state.error;
+        return result;
+    }
+    result.tokens = std::move(state.tokens);
+    result.tokens.push_back({TokenKind::End, "end of file", state.nextLine - 1});
+    result.ok = true;
+    return result;
 }
 
 }  // namespace cgrt

@@ -2,6 +2,34 @@
 #include "vevra/cgrt/parsed_function.h"
 
 namespace cgrt {
+namespace {
+
+constexpr Intrinsic kIntrinsics[] = {
+    {"texRECT", "texture2DRect", 2},
+    {"abs", "abs", 1},
+    {"sign", "sign", 1},
+    {"floor", "floor", 1},
+    {"ceil", "ceil", 1},
+    {"frac", "fract", 1},
+    {"sqrt", "sqrt", 1},
+    {"rsqrt", "inversesqrt", 1},
+    {"pow", "pow", 2},
+    {"exp", "exp", 1},
+    {"log", "log", 1},
+    {"min", "min", 2},
+    {"max", "max", 2},
+    {"clamp", "clamp", 3},
+    {"saturate", "clamp", 1},
+    {"lerp", "mix", 3},
+    {"step", "step", 2},
+    {"dot", "dot", 2},
+    {"cross", "cross", 2},
+    {"length", "length", 1},
+    {"distance", "distance", 2},
+    {"normalize", "normalize", 1},
+};
+
+}  // namespace
 
 std::string_view glslType(ValueType type) {
     switch (type) {
@@ -29,9 +57,28 @@ std::string glslName(std::string_view name) {
     return "cg_" + std::string(name);
 }
 
-std::string lineDirective(int line) {
+std::string lineDirective(int line, int file) {
     // In #version 120 the line after "#line n" is line n + 1.
-    return "#line " + std::to_string(line - 1) + "\n";
+    return "#line " + std::to_string(line - 1) + (file == 0 ? "" : " " + std::to_string(file)) +
+           "\n";
+}
+
+const Intrinsic* findIntrinsic(std::string_view name) {
+    for (const Intrinsic& i : kIntrinsics) {
+        if (i.cg == name) {
+            return &i;
+        }
+    }
+    return nullptr;
+}
+
+const Intrinsic* intrinsicOfGlsl(std::string_view glsl) {
+    for (const Intrinsic& i : kIntrinsics) {
+        if (i.glsl == glsl) {
+            return &i;
+        }
+    }
+    return nullptr;
 }
 
 std::string glslCall(std::string_view function, const std::vector<std::string>& args) {

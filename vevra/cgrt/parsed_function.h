@@ -45,8 +45,20 @@ std::string_view glslType(ValueType type);
 // collide with a GLSL keyword, a built-in or a name the translator adds.
 std::string glslName(std::string_view name);
 
-// Makes the GLSL compiler count the next line as line `line` of the file.
-std::string lineDirective(int line);
+// Makes the GLSL compiler count the next line as line `line` of source
+// string `file` (the translation's file number, 0 for the program file).
+std::string lineDirective(int line, int file);
+
+// A built-in function of the language and the GLSL function it becomes.
+struct Intrinsic {
+    std::string_view cg;
+    std::string_view glsl;
+    size_t arity;
+};
+
+const Intrinsic* findIntrinsic(std::string_view name);
+// The intrinsic that becomes the GLSL function `glsl`, if one does.
+const Intrinsic* intrinsicOfGlsl(std::string_view glsl);
 
 std::string glslCall(std::string_view function, const std::vector<std::string>& args);
 

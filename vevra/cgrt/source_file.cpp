@@ -16,6 +16,7 @@ SourceFile readSourceFile(const char* path) {
     SourceFile result;
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
+        result.missing = errno == ENOENT;
         result.error = std::string("cannot open the file: ") + std::strerror(errno);
         return result;
     }

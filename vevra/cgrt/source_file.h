@@ -15,6 +15,7 @@ constexpr std::size_t kMaxSourceBytes = 1 << 20;
 
 struct SourceFile {
     bool ok = false;
+    bool missing = false;  // there is no file of that name
     std::string text;
     std::string error;  // what went wrong, without the file name
 };

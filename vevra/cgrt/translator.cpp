@@ -7,7 +7,11 @@
 // resolved while parsing (everything must be defined before it is used), so
 // a function knows which earlier functions it calls, and only the entry and
 // the functions it reaches are emitted. Type checking is left to the GLSL
-// compiler: the `#line` directives make its messages name the source lines.
+// compiler: the `#line` directives make its messages name the source lines,
+// with the included file as the source string number (compiler_log.h).
+//
+// The work is linear in the input: a chain of operators is written out once
+// it has been read, and local names are looked up in hash tables.
 //
 // Errors (here and in entryMain) are thrown as TranslationError and caught in
 // translate(), so none leaves the translator; the first error ends it.
@@ -15,6 +19,8 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "vevra/cgrt/entry_main.h"
 #include "vevra/cgrt/lexer.h"
@@ -33,37 +39,6 @@ constexpr TypeName kTypes[] = {
     {"int", ValueType::Int},       {"float", ValueType::Float},
     {"float2", ValueType::Float2}, {"float3", ValueType::Float3},
     {"float4", ValueType::Float4}, {"samplerRECT", ValueType::SamplerRect},
-};
-
-struct Intrinsic {
-    std::string_view cg;
-    std::string_view glsl;
-    size_t arity;
-};
-
-constexpr Intrinsic kIntrinsics[] = {
-    {"texRECT", "texture2DRect", 2},
-    {"abs", "abs", 1},
-    {"sign", "sign", 1},
-    {"floor", "floor", 1},
-    {"ceil", "ceil", 1},
-    {"frac", "fract", 1},
-    {"sqrt", "sqrt", 1},
-    {"rsqrt", "inversesqrt", 1},
-    {"pow", "pow", 2},
-    {"exp", "exp", 1},
-    {"log", "log", 1},
-    {"min", "min", 2},
-    {"max", "max", 2},
-    {"clamp", "clamp", 3},
-    {"saturate", "clamp", 1},
-    {"lerp", "mix", 3},
-    {"step", "step", 2},
-    {"dot", "dot", 2},
-    {"cross", "cross", 2},
-    {"length", "length", 1},
-    {"distance", "distance", 2},
-    {"normalize", "normalize", 1},
 };
 
 constexpr std::string_view kKeywords[] = {"uniform", "in",    "out",      "inout", "static",
@@ -111,15 +86,6 @@ const TypeName* findType(std::string_view name) {
     return nullptr;
 }
 
-const Intrinsic* findIntrinsic(std::string_view name) {
-    for (const Intrinsic& i : kIntrinsics) {
-        if (i.cg == name) {
-            return &i;
-        }
-    }
-    return nullptr;
-}
-
 std::string describe(const Token& token) {
     return token.kind == TokenKind::End ? token.text : "'" + token.text + "'";
 }
@@ -139,8 +105,9 @@ bool isSwizzle(std::string_view s) {
 
 class Translator {
   public:
-    Translator(const std::vector<Token>& tokens, std::string_view entry, Stage stage)
-        : m_tokens(tokens), m_entry(entry), m_stage(stage) {}
+    Translator(const std::vector<Token>& tokens, const LineMap& lines, std::string_view entry,
+               Stage stage)
+        : m_tokens(tokens), m_lines(lines), m_entry(entry), m_stage(stage) {}
 
     Translation run() {
         Translation result;
@@ -149,11 +116,15 @@ class Translator {
                 parseTopLevel();
             }
             result.glsl = emit(result.uniforms);
+            if (result.glsl.size() > kMaxGlslBytes) {
+                throw TranslationError{0, "the translated program is larger than " +
+                                              std::to_string(kMaxGlslBytes) + " bytes"};
+            }
             result.ok = true;
         } catch (const TranslationError& e) {
+            result.glsl.clear();
             result.uniforms.clear();
-            result.log =
-                e.line > 0 ? "line " + std::to_string(e.line) + ": " + e.message : e.message;
+            result.log = e.line > 0 ? m_lines.describe(e.line) + ": " + e.message : e.message;
         }
         return result;
     }
@@ -192,6 +163,10 @@ class Translator {
         return t;
     }
 
+    // The line of the last token read: where something missing after it,
+    // such as the ';' of a statement, belongs.
+    int lineBefore() const { return m_pos > 0 ? m_tokens[m_pos - 1].line : peek().line; }
+
     bool isPunct(std::string_view p, size_t ahead = 0) const {
         return peek(ahead).kind == TokenKind::Punct && peek(ahead).text == p;
     }
@@ -210,8 +185,8 @@ class Translator {
 
     void expect(std::string_view p, std::string_view where) {
         if (!accept(p)) {
-            fail("expected '" + std::string(p) + "' " + std::string(where) + ", found " +
-                 describe(peek()));
+            failAt(lineBefore(), "expected '" + std::string(p) + "' " + std::string(where) +
+                                     ", found " + describe(peek()));
         }
     }
 
@@ -269,20 +244,36 @@ class Translator {
         }
         const auto global = m_globals.find(t.text);
         if (global != m_globals.end()) {
-            fail("'" + t.text + "' is already defined at line " +
-                 std::to_string(global->second.line));
+            fail("'" + t.text + "' is already defined at " + m_lines.describe(global->second.line));
         }
-        if (!m_scopes.empty() && contains(m_scopes.back(), t.text)) {
+        if (!m_scopes.empty() && m_scopes.back().count(t.text) != 0) {
             fail("'" + t.text + "' is already declared in this scope");
         }
         return next();
     }
 
-    void declareLocal(const std::string& name) { m_scopes.back().push_back(name); }
+    void openScope() { m_scopes.emplace_back(); }
 
-    bool isLocal(const std::string& name) const {
-        return std::any_of(m_scopes.begin(), m_scopes.end(),
-                           [&](const std::vector<std::string>& s) { return contains(s, name); });
+    void closeScope() {
+        for (const std::string& name : m_scopes.back()) {
+            const auto local = m_locals.find(name);
+            if (--local->second == 0) {
+                m_locals.erase(local);
+            }
+        }
+        m_scopes.pop_back();
+    }
+
+    void declareLocal(const std::string& name) {
+        m_scopes.back().insert(name);
+        ++m_locals[name];
+    }
+
+    bool isLocal(const std::string& name) const { return m_locals.count(name) != 0; }
+
+    std::string directive(int line) const {
+        const LineMap::Place place = m_lines.locate(line);
+        return lineDirective(place.line, place.file);
     }
 
     // ---- top level ----
@@ -324,14 +315,14 @@ class Translator {
         if (type.type == ValueType::Void || type.type == ValueType::SamplerRect) {
             failAt(line, "a constant cannot be of type '" + std::string(type.cg) + "'");
         }
-        std::string glsl = lineDirective(line) + "const " + std::string(glslType(type.type)) + " ";
+        std::string glsl = directive(line) + "const " + std::string(glslType(type.type)) + " ";
         for (;;) {
             const Token& name = parseNewName("the name of the constant");
             if (!isPunct("=")) {
                 fail("constant '" + name.text + "' needs a value");
             }
             next();
-            glsl += glslName(name.text) + " = " + parseAssignment();
+            glsl += glslName(name.text) + " = " + parseExpression();
             m_globals[name.text] = Global{false, m_constants.size(), name.line};
             if (!accept(",")) {
                 break;
@@ -346,7 +337,7 @@ class Translator {
         Function f{name.text, name.line, returnType, Semantic::None, {}, {}, {}};
         m_globals[name.text] = Global{true, m_functions.size(), name.line};
         m_current = &f;
-        m_scopes.assign(1, {});
+        openScope();
 
         expect("(", "after the function name");
         if (!isPunct(")")) {
@@ -369,7 +360,7 @@ class Translator {
         parseStatementsUntilBrace(f.body, 1);
         f.body += "}\n";
 
-        m_scopes.clear();
+        closeScope();
         m_current = nullptr;
         m_functions.push_back(std::move(f));
     }
@@ -438,13 +429,13 @@ class Translator {
     void parseBlock(std::string& out, int indent) {
         NestingGuard guard(*this);
         expect("{", "to begin a block");
-        m_scopes.emplace_back();
+        openScope();
         indentTo(out, indent);
         out += "{\n";
         parseStatementsUntilBrace(out, indent + 1);
         indentTo(out, indent);
         out += "}\n";
-        m_scopes.pop_back();
+        closeScope();
     }
 
     // The body of if, else, for and while, always emitted as a block of its
@@ -454,13 +445,13 @@ class Translator {
             parseBlock(out, indent);
             return;
         }
-        m_scopes.emplace_back();
+        openScope();
         indentTo(out, indent);
         out += "{\n";
         parseStatement(out, indent + 1);
         indentTo(out, indent);
         out += "}\n";
-        m_scopes.pop_back();
+        closeScope();
     }
 
     void parseStatement(std::string& out, int indent) {
@@ -470,7 +461,7 @@ class Translator {
             parseBlock(out, indent);
             return;
         }
-        out += lineDirective(t.line);
+        out += directive(t.line);
         indentTo(out, indent);
         if (accept(";")) {
             out += ";\n";
@@ -517,7 +508,7 @@ class Translator {
 
     void parseFor(std::string& out, int indent) {
         expect("(", "after 'for'");
-        m_scopes.emplace_back();
+        openScope();
         std::string header = "for (";
         if (!isPunct(";")) {
             header += startsDeclaration() ? parseDeclaration() : parseExpression();
@@ -535,7 +526,7 @@ class Translator {
         expect(")", "after the step of 'for'");
         out += header + ")\n";
         parseSubStatement(out, indent);
-        m_scopes.pop_back();
+        closeScope();
     }
 
     // "const" or a type begins a declaration; two words in a row are an
@@ -573,7 +564,7 @@ class Translator {
             const Token& name = parseNewName("a variable name");
             glsl += glslName(name.text);
             if (accept("=")) {
-                glsl += " = " + parseAssignment();
+                glsl += " = " + parseExpression();
             }
             declareLocal(name.text);
             if (!accept(",")) {
@@ -586,8 +577,13 @@ class Translator {
 
     // ---- expressions ----
 
-    // Expressions have no comma operator, so an expression is an assignment.
-    std::string parseExpression() { return parseAssignment(); }
+    // A whole expression: of a statement, a condition, a step of 'for' or an
+    // initialiser. It has no comma operator, so it is an assignment; its
+    // terms are counted from here.
+    std::string parseExpression() {
+        m_terms = 0;
+        return parseAssignment();
+    }
 
     std::string parseAssignment() {
         NestingGuard guard(*this);
@@ -612,24 +608,52 @@ class Translator {
         return condition + " ? " + whenTrue + " : " + parseConditional();
     }
 
+    // One level of a chain of binary operators. GLSL has no '%' on floats, and
+    // mod(), its floored remainder, wraps all that stands before it; so the
+    // chain is read to its end first and then written once, and a chain costs
+    // its length, not its length squared.
     std::string parseBinary(size_t level) {
         if (level == kBinaryLevels.size()) {
             return parseUnary();
         }
-        std::string left = parseBinary(level + 1);
+        std::string first = parseBinary(level + 1);
+        std::vector<std::pair<std::string_view, std::string>> rest;
+        size_t mods = 0;
+        size_t length = first.size();
         for (;;) {
             const auto& ops = kBinaryLevels[level];
             const auto op = std::find_if(ops.begin(), ops.end(),
                                          [this](std::string_view o) { return isPunct(o); });
             if (op == ops.end()) {
-                return left;
+                break;
             }
             next();
-            std::string right = parseBinary(level + 1);
-            // GLSL has no '%' on floats; mod() is its floored remainder.
-            left = *op == "%" ? "mod(" + left + ", " + right + ")"
-                              : left + " " + std::string(*op) + " " + right;
+            rest.emplace_back(*op, parseBinary(level + 1));
+            mods += *op == "%" ? 1 : 0;
+            length += rest.back().second.size() + op->size() + 2;
         }
+        if (rest.empty()) {
+            return first;
+        }
+        std::string chain;
+        chain.reserve(length + 4 * mods);
+        for (size_t i = 0; i < mods; ++i) {
+            chain += "mod(";
+        }
+        chain += first;
+        for (const auto& [op, right] : rest) {
+            if (op == "%") {
+                chain += ", ";
+                chain += right;
+                chain += ")";
+            } else {
+                chain += " ";
+                chain += op;
+                chain += " ";
+                chain += right;
+            }
+        }
+        return chain;
     }
 
     std::string parseUnary() {
@@ -648,7 +672,11 @@ class Translator {
 
     std::string parsePostfix() {
         std::string value = parsePrimary();
-        for (;;) {
+        for (int postfix = 0;; ++postfix) {
+            if (postfix == kMaxPostfix && (isPunct(".") || isPunct("++") || isPunct("--"))) {
+                fail("more than " + std::to_string(kMaxPostfix) +
+                     " swizzles and ++ or -- after one operand are not supported");
+            }
             if (accept(".")) {
                 const Token& field = peek();
                 if (field.kind != TokenKind::Identifier || !isSwizzle(field.text)) {
@@ -667,13 +695,17 @@ class Translator {
 
     std::string parsePrimary() {
         const Token& t = peek();
+        if (++m_terms > kMaxTerms) {
+            fail("an expression of more than " + std::to_string(kMaxTerms) +
+                 " terms is not supported: split it into several statements");
+        }
         switch (t.kind) {
             case TokenKind::IntLiteral:
             case TokenKind::FloatLiteral:
                 return next().text;
             case TokenKind::Punct:
                 if (accept("(")) {
-                    std::string inner = parseExpression();
+                    std::string inner = parseAssignment();
                     expect(")", "to close the parenthesis");
                     return "(" + inner + ")";
                 }
@@ -823,41 +855,49 @@ class Translator {
                 glsl += c.glsl;
             }
         }
-        glsl += lineDirective(f.line);
+        glsl += directive(f.line);
         for (const UniformParam& u : uniforms) {
             glsl += "uniform " + std::string(glslType(u.type)) + " " + u.glslName + ";\n";
         }
         for (size_t i = 0; i <= entry; ++i) {
             if (reached[i]) {
-                glsl += lineDirective(m_functions[i].line) + signature(m_functions[i], i == entry) +
+                glsl += directive(m_functions[i].line) + signature(m_functions[i], i == entry) +
                         m_functions[i].body;
             }
         }
-        return glsl + mainFunction;
+        return glsl + directive(f.line) + mainFunction;
     }
 
     const std::vector<Token>& m_tokens;
+    const LineMap& m_lines;
     std::string_view m_entry;
     Stage m_stage;
     size_t m_pos = 0;
     int m_nesting = 0;
+    int m_terms = 0;  // of the expression being parsed
     std::map<std::string, Global> m_globals;
     std::vector<Function> m_functions;
     std::vector<Constant> m_constants;
-    std::vector<std::vector<std::string>> m_scopes;
+    std::vector<std::unordered_set<std::string>> m_scopes;  // innermost last
+    std::unordered_map<std::string, int> m_locals;          // scopes declaring each name
     Function* m_current = nullptr;
 };
 
 }  // namespace
 
-Translation translate(std::string_view source, std::string_view entry, Stage stage) {
-    const LexResult lexed = tokenize(source);
+Translation translate(std::string_view source, std::string_view entry, Stage stage,
+                      const IncludeResolver& includes) {
+    const LexResult lexed = tokenize(source, includes);
     if (!lexed.ok) {
         Translation failed;
         failed.log = lexed.log;
         return failed;
     }
-    return Translator(lexed.tokens, entry, stage).run();
+    Translation result = Translator(lexed.tokens, lexed.lines, entry, stage).run();
+    if (result.ok) {
+        result.files = lexed.lines.files;
+    }
+    return result;
 }
 
 }  // namespace cgrt

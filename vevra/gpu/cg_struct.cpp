@@ -2,38 +2,80 @@
 // working directory, then from the shipped program directory), test and load
 // both, and only then look up the parameter handles. Every failure of
 // construction goes through reportError, which ends the process.
+//
+// What a user who edits a program file sees: a working-directory copy that
+// fails is reported on standard error with its errors and the name of the
+// shipped file used instead; a file that is merely absent from the working
+// directory says nothing. A program that fails in both places ends the
+// process with the errors of both, and the report names no file that loaded.
 #include "vevra/gpu/cg_struct.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 
 // The directory of the shipped program files, tried when a file does not
-// compile from the working directory. Fixed at build time.
+// compile from the working directory, and searched for included files after
+// the working directory. Fixed at build time.
 #ifndef VEVRA_CG_PROGRAM_DIR
 #error "VEVRA_CG_PROGRAM_DIR must name the directory of the program files"
 #endif
 
 namespace {
 
-// Length of the buffer for the fallback path, in characters.
-constexpr int kPathCapacity = 1000;
-
 const char* orEmpty(const char* text) {
     return text ? text : "";
 }
 
-CGprogram compileWithFallback(CGcontext context, const char* file, CGprofile profile,
-                              const char* entry) {
-    CGprogram program = cgCreateProgramFromFile(context, CG_SOURCE, file, profile, entry, nullptr);
-    if (program) {
-        return program;
+struct Compiled {
+    CGprogram program = nullptr;
+    std::string errors;  // the runtime's text for each failed place, when there is no program
+};
+
+Compiled compileAt(CGcontext context, const std::string& path, CGprofile profile,
+                   const char* entry) {
+    Compiled result;
+    result.program =
+        cgCreateProgramFromFile(context, CG_SOURCE, path.c_str(), profile, entry, nullptr);
+    if (!result.program) {
+        result.errors = orEmpty(cgGetErrorString(cgGetError()));
     }
-    char path[kPathCapacity];
-    if (std::snprintf(path, sizeof path, "%s/%s", VEVRA_CG_PROGRAM_DIR, file) >=
-        static_cast<int>(sizeof path)) {
-        return nullptr;
+    return result;
+}
+
+bool absent(const char* file) {
+    return access(file, F_OK) != 0 && errno == ENOENT;
+}
+
+// The same broken file is met by every program made from it: its report is
+// printed once per process.
+void reportFallback(const char* file, const std::string& errors, const std::string& shipped) {
+    static std::set<std::string> reported;
+    if (reported.insert(errors).second) {
+        std::fprintf(stderr,
+                     "%s\nKlarte ikke \xe5 laste %s fra arbeidskatalogen; bruker %s i stedet\n",
+                     errors.c_str(), file, shipped.c_str());
     }
-    return cgCreateProgramFromFile(context, CG_SOURCE, path, profile, entry, nullptr);
+}
+
+Compiled compileWithFallback(CGcontext context, const char* file, CGprofile profile,
+                             const char* entry) {
+    Compiled local = compileAt(context, file, profile, entry);
+    if (local.program) {
+        return local;
+    }
+    const std::string shippedPath = std::string(VEVRA_CG_PROGRAM_DIR) + "/" + file;
+    Compiled shipped = compileAt(context, shippedPath, profile, entry);
+    if (!shipped.program) {
+        shipped.errors = local.errors + "\n" + shipped.errors;
+    } else if (!absent(file)) {
+        reportFallback(file, local.errors, shippedPath);
+    }
+    return shipped;
 }
 
 void lookUpParameters(CGprogram program, const char* const* names, int count,
@@ -44,6 +86,12 @@ void lookUpParameters(CGprogram program, const char* const* names, int count,
             std::printf("Klarte ikke \xe5 bind parameteren <%s>\n", names[i]);
         }
     }
+}
+
+[[noreturn]] void printReport(const char* message, const std::string& text) {
+    std::printf("\n\n%s\n%s\n\n\n", message, text.c_str());
+    std::fflush(stdout);
+    std::exit(EXIT_FAILURE);
 }
 
 }  // namespace
@@ -73,6 +121,7 @@ CGStruct::CGStruct(const char* vertexFile, const char* fragmentFile,
     if (!m_context) {
         reportError("Failed To Create Cg Context");
     }
+    cgSetIncludeFolder(m_context, VEVRA_CG_PROGRAM_DIR);
 
     m_vertexProfile = cgGLGetLatestProfile(CG_GL_VERTEX);
     m_fragmentProfile = cgGLGetLatestProfile(CG_GL_FRAGMENT);
@@ -86,22 +135,29 @@ CGStruct::CGStruct(const char* vertexFile, const char* fragmentFile,
     cgGLSetOptimalOptions(m_vertexProfile);
     cgGLSetOptimalOptions(m_fragmentProfile);
 
+    Compiled vertex;
+    Compiled fragment;
     if (vertexFile) {
-        m_vertexProgram = compileWithFallback(m_context, vertexFile, CG_PROFILE_VP40, vertexEntry);
+        vertex = compileWithFallback(m_context, vertexFile, CG_PROFILE_VP40, vertexEntry);
+        m_vertexProgram = vertex.program;
     }
     if (fragmentFile) {
-        m_fragmentProgram =
-            compileWithFallback(m_context, fragmentFile, CG_PROFILE_FP40, fragmentEntry);
+        fragment = compileWithFallback(m_context, fragmentFile, CG_PROFILE_FP40, fragmentEntry);
+        m_fragmentProgram = fragment.program;
     }
 
+    // The report of a failed program lists every program of the pair that
+    // failed, each with the errors of both places.
     if (vertexFile && !m_vertexProgram) {
-        reportError("Klarte ikke \xe5 laste vertexprogrammet");
+        printReport("Klarte ikke \xe5 laste vertexprogrammet",
+                    fragmentFile && !m_fragmentProgram ? vertex.errors + "\n" + fragment.errors
+                                                       : vertex.errors);
     }
     if (m_vertexProgram) {
         cgGLLoadProgram(m_vertexProgram);
     }
     if (fragmentFile && !m_fragmentProgram) {
-        reportError("Klarte ikke \xe5 laste fragmentprogrammet");
+        printReport("Klarte ikke \xe5 laste fragmentprogrammet", fragment.errors);
     }
     if (m_fragmentProgram) {
         cgGLLoadProgram(m_fragmentProgram);
@@ -145,7 +201,5 @@ void CGStruct::disableFragment() {
 }
 
 void CGStruct::reportError(const char* message) {
-    std::printf("\n\n%s\n%s\n\n\n", message, orEmpty(cgGetErrorString(cgGetError())));
-    std::fflush(stdout);
-    std::exit(EXIT_FAILURE);
+    printReport(message, orEmpty(cgGetErrorString(cgGetError())));
 }

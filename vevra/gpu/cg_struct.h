@@ -3,7 +3,9 @@
 //
 // Programs are compiled once, at construction, from source files looked for
 // first in the working directory and then in the directory of the shipped
-// program files. Parameters are looked up by name only here: afterwards a pass
+// program files; the files they include are looked for in the same two
+// places, in that order. A working-directory copy that fails is reported on
+// standard error before the shipped file is used. Parameters are looked up by name only here: afterwards a pass
 // addresses them by position, index i holding the name that stood at index i
 // of the list given to the constructor (null when the program has no such
 // parameter). Fields are public because the passes index the handle arrays
@@ -18,7 +20,9 @@ class CGStruct {
   public:
     // A null file name means the pair has no program of that kind; its name
     // list is then empty. The name lists are copied into handles, not kept.
-    // Needs the OpenGL context current. Any failure ends the process.
+    // Needs the OpenGL context current. Any failure ends the process; a
+    // program that failed in both places is reported with the errors of
+    // each, together with the pair's other program if that failed too.
     CGStruct(const char* vertexFile, const char* fragmentFile, const char* const* vertexParamNames,
              int numVertexParams, const char* const* fragmentParamNames, int numFragmentParams,
              const char* vertexEntry, const char* fragmentEntry);

@@ -2,16 +2,10 @@
 #include "vevra/gpu/read_back.h"
 
 #include <cstdio>
+#include <string>
 
-namespace {
-
-// Length of the buffer for a dump path, in characters.
-constexpr int kPathCapacity = 1000;
-
-// Floats per texel in memory.
-constexpr int kChannels = 4;
-
-}  // namespace
+#include "vevra/gpu/dump_text.h"
+#include "vevra/gpu/whole_file.h"
 
 void lesTekstur(GLuint fbo, GLenum attachment, int width, int height, float* buffer) {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
@@ -20,22 +14,17 @@ void lesTekstur(GLuint fbo, GLenum attachment, int width, int height, float* buf
 }
 
 void skrivTekstur(const char* fileName, int width, int height, const float* buffer) {
-    char path[kPathCapacity];
-    bool fits = std::snprintf(path, sizeof path, "%s%s", kDumpFolder, fileName) <
-                static_cast<int>(sizeof path);
-    std::FILE* file = fits ? std::fopen(path, "w") : nullptr;
-    if (!file) {
-        std::printf("Klarte ikke \xe5 \xe5pne %s\n", path);
-        return;
+    const std::string path = std::string(kDumpFolder) + fileName;
+    std::string text;
+    appendDumpText(text, width, height, buffer);
+    switch (writeWholeFile(path, text)) {
+        case WholeFileResult::kWritten:
+            break;
+        case WholeFileResult::kOpenFailed:
+            std::printf("Klarte ikke \xe5 \xe5pne %s\n", path.c_str());
+            break;
+        case WholeFileResult::kWriteFailed:
+            std::printf("Klarte ikke \xe5 skrive %s\n", path.c_str());
+            break;
     }
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const float* texel = buffer + kChannels * (y * width + x);
-            std::fprintf(file, "%d(%3.3lf %3.3lf %3.3lf %3.3lf)\t ", x,
-                         static_cast<double>(texel[0]), static_cast<double>(texel[1]),
-                         static_cast<double>(texel[2]), static_cast<double>(texel[3]));
-        }
-        std::fprintf(file, "\n");
-    }
-    std::fclose(file);
 }

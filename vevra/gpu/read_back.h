@@ -4,7 +4,8 @@
 // x of the row, the record "x(f0 f1 f2 f3)\t " with the texel's four floats in
 // memory order (blue, green, red, alpha) to three decimals. Dumps go into the
 // folder kDumpFolder under the working directory; the program never creates
-// it, and a file that cannot be opened is reported and skipped.
+// it. Each dump file is replaced whole (whole_file.h); one that cannot be
+// created or written is reported and keeps its old content.
 #pragma once
 
 #include <GL/glew.h>
@@ -17,5 +18,5 @@ constexpr const char* kDumpFolder = "ut-filer/";
 void lesTekstur(GLuint fbo, GLenum attachment, int width, int height, float* buffer);
 
 // Writes buffer (4 * width * height floats) as text to kDumpFolder + fileName,
-// replacing an earlier file.
+// replacing an earlier file whole.
 void skrivTekstur(const char* fileName, int width, int height, const float* buffer);

@@ -13,6 +13,10 @@
 #include "vevra/cgrt/cg_runtime.h"
 #include "vevra/gpu/texture_names.h"
 
+// Floats of one texel in memory (blue, green, red, alpha). Every buffer of
+// texels, for uploads, read-backs and dumps, is sized with it.
+constexpr int kFloatsPerTexel = 4;
+
 // The float texture kind, the only one the system makes.
 constexpr int kFloatTekstur = 0;
 

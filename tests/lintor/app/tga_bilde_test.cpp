@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ struct Accepted {
     Bytes pixels;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const Accepted& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class TgaAcceptTest : public TgaTest, public ::testing::WithParamInterface<Accepted> {};
 
 TEST_P(TgaAcceptTest, DecodesToRgbRowsInFileOrder) {
@@ -121,6 +127,10 @@ struct Rejected {
     Bytes file;
     bool reported;  // "Unable to load" is printed; unsupported depths are silent
 };
+
+void PrintTo(const Rejected& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class TgaRejectTest : public TgaTest, public ::testing::WithParamInterface<Rejected> {};
 

@@ -8,6 +8,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -33,8 +34,10 @@ constexpr int kCheckEvery = 100;  // steps between two looks at the state
 // Steps between two text dumps. The program dumps after every step; here most steps skip the
 // dump, which is the slow part, and every tenth keeps it so that its buffers are covered too.
 constexpr int kDumpEvery = 10;
-// Heap growth tolerated between the warm-up and the last step, in bytes: a leak of one block
-// per step would exceed it.
+// Heap growth tolerated over each half of the run after the warm-up, in bytes: a leak of one
+// block per step would exceed it in both halves. llvmpipe adds a scene of 512 KiB to its pool,
+// once, whenever a flush finds the scenes it has still in use; when that happens depends on
+// timing (after the warm-up in about a third of the runs), and it happens in one half only.
 constexpr long kHeapSlack = 64 * 1024;
 
 long heapInUse() {
@@ -72,11 +75,16 @@ TEST(VevraLongRun, ThousandStepsStayFiniteAndTheHeapStaysFlat) {
     simulator = new Simulator(kGrid, kGrid);
     reshape(kHiddenWindowSide, kHiddenWindowSide);
 
+    constexpr int kHalfWay = (kWarmUpSteps + kSteps) / 2;
     long heapAfterWarmUp = 0;
+    long heapHalfWay = 0;
     for (int step = 1; step <= kSteps; ++step) {
         frameWithStep(step);
         if (step == kWarmUpSteps) {
             heapAfterWarmUp = heapInUse();
+        }
+        if (step == kHalfWay) {
+            heapHalfWay = heapInUse();
         }
         if (step % kCheckEvery == 0) {
             ASSERT_EQ(nonFinite(Simulator::kPos), 0) << "positions after step " << step;
@@ -84,9 +92,11 @@ TEST(VevraLongRun, ThousandStepsStayFiniteAndTheHeapStaysFlat) {
             ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "after step " << step;
         }
     }
-    const long growth = heapInUse() - heapAfterWarmUp;
+    const long firstHalf = heapHalfWay - heapAfterWarmUp;
+    const long secondHalf = heapInUse() - heapHalfWay;
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_LE(growth, kHeapSlack) << "heap grew by " << growth << " bytes";
+    EXPECT_LE(std::min(firstHalf, secondHalf), kHeapSlack)
+        << "heap grew by " << firstHalf << " and then by " << secondHalf << " bytes";
     EXPECT_EQ(out.find("GL-error"), std::string::npos);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hidden_gl_window.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -158,6 +159,24 @@ TEST_F(Runtime, NamedParametersAreTheUniformsOfTheEntry) {
 
 TEST_F(Runtime, FailuresGiveNullAndATextNamingTheFile) {
     const char* const someArgs[] = {"-O3", nullptr};
+    // Chains that once overflowed the GLSL compiler's stack (a crash of the
+    // process) and a file that includes one that is not there.
+    const ScratchFolder folder;
+    auto repeated = [](const std::string& piece, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i) {
+            s += piece;
+        }
+        return s;
+    };
+    const std::string longChain =
+        folder.write("chain.cg", "float4 main() : COLOR\n{\n    return float4(1.0" +
+                                     repeated("+1.0", 20000) + ");\n}\n");
+    const std::string longSwizzle =
+        folder.write("swizzle.cg", "float4 main(float4 c : COLOR) : COLOR\n{\n    return c" +
+                                       repeated(".xyzw", 30000) + ";\n}\n");
+    const std::string includesMissing =
+        folder.write("includes.cg", "// helpers\n#include \"nosuch.cg\"\n");
     const struct {
         std::string file;
         const char* entry;
@@ -174,6 +193,18 @@ TEST_F(Runtime, FailuresGiveNullAndATextNamingTheFile) {
          "main",
          nullptr,
          {"/type_error.cg: the GLSL compiler failed", "\nline 4: error: "}},
+        {kPrograms + "/type_error.cg",
+         "main",
+         nullptr,
+         {"line 4: error: initializer of type float2 cannot be assigned to variable of type "
+          "float3"}},
+        {longChain, "main", nullptr, {"chain.cg: line 3: an expression of more than 1000 terms"}},
+        {longSwizzle, "main", nullptr, {"swizzle.cg: line 3: more than 4 swizzles"}},
+        {includesMissing,
+         "main",
+         nullptr,
+         {"includes.cg: line 2: cannot include \"nosuch.cg\": there is no such file in the "
+          "working directory"}},
         {kPasses, "nope", nullptr, {"passes.cg: the entry 'nope' is not a function"}},
         {kPasses,
          "constant",

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -151,7 +152,7 @@ const RejectCase kRejectCases[] = {
     {"array index", "float4 main(uniform float4 a) : COLOR { return a[0]; }", "main", F,
      "unexpected character '['"},
     {"missing semicolon", "float4 main() : COLOR {\n float a = 1\n return float4(a); }", "main", F,
-     "line 3: expected ';' after the declaration, found 'return'"},
+     "line 2: expected ';' after the declaration, found 'return'"},
     {"unknown name", "float4 main() : COLOR { return float4(b); }", "main", F, "unknown name 'b'"},
     {"duplicate function", "float f() { return 1; }\nfloat f() { return 2; }", "f", F,
      "line 2: 'f' is already defined at line 1"},
@@ -253,6 +254,148 @@ TEST(Translator, EveryPrefixAndByteFlipOfAProgramEndsCleanly) {
             mutated[i] = flip;
             const cgrt::Translation t = translate(mutated, "sumVekVek", Stage::Fragment);
             EXPECT_TRUE(t.ok ? !t.glsl.empty() : !t.log.empty()) << i;
+        }
+    }
+}
+
+// Included files from memory: the name is the path, and a file that is not
+// in the map is missing.
+cgrt::IncludeResolver inMemory(const std::map<std::string, std::string>& files) {
+    return [files](const std::string& name) {
+        cgrt::IncludedFile f;
+        const auto found = files.find(name);
+        if (found == files.end()) {
+            f.error = "no such file";
+            return f;
+        }
+        f.ok = true;
+        f.path = name;
+        f.text = found->second;
+        return f;
+    };
+}
+
+const std::map<std::string, std::string> kIncludes = {
+    {"helpers.cg",
+     "// helpers\nconst float kOne = 1.0;\nfloat twice(float x) { return 2.0 * x; }\n"},
+    {"more.cg", "#include \"helpers.cg\"\nfloat thrice(float x) { return x + twice(x); }\n"},
+    {"self.cg", "\n#include \"self.cg\"\n"},
+    {"a.cg", "#include \"b.cg\"\n"},
+    {"b.cg", "\n\n#include \"a.cg\"\n"},
+    {"typo.cg", "float f(float x)\n{\n    return x\n}\n"},
+    {"deep0.cg", "#include \"deep1.cg\"\n"},
+};
+
+// Included files take the place of the directive; one included twice (here
+// through more.cg) is read once, and lines after an include keep their numbers.
+TEST(TranslatorInclude, IncludedDefinitionsAreUsableAndLinesStayThoseOfTheirFile) {
+    const char* source =
+        "#include \"helpers.cg\"\n"
+        "   #include \"more.cg\"  // both\n"
+        "float4 main() : COLOR\n{\n    return float4(thrice(kOne));\n}\n";
+    const cgrt::Translation t = translate(source, "main", Stage::Fragment, inMemory(kIncludes));
+    ASSERT_TRUE(t.ok) << t.log;
+    EXPECT_EQ(t.files, (std::vector<std::string>{"", "helpers.cg", "more.cg"}));
+    // The GLSL compiler counts helpers.cg as source string 1, more.cg as 2.
+    for (const char* piece : {"#line 1 1\nconst float cg_kOne", "#line 1 2\nfloat cg_thrice",
+                              "#line 4\n    return vec4(cg_thrice(cg_kOne));"}) {
+        EXPECT_NE(t.glsl.find(piece), std::string::npos) << piece << "\n" << t.glsl;
+    }
+}
+
+TEST(TranslatorInclude, BadIncludesNameTheFileAndLine) {
+    const struct {
+        const char* what;
+        std::string source;
+        const char* log;
+    } cases[] = {
+        {"missing file", "\n#include \"nope.cg\"\n",
+         "line 2: cannot include \"nope.cg\": no such file"},
+        {"includes itself", "#include \"self.cg\"\n",
+         "line 2 of self.cg: circular #include: self.cg -> self.cg"},
+        {"circle of two", "#include \"a.cg\"\n",
+         "line 3 of b.cg: circular #include: a.cg -> b.cg -> a.cg"},
+        {"name defined twice across files",
+         "#include \"helpers.cg\"\n\nfloat twice() { return 1; }\n",
+         "line 3: 'twice' is already defined at line 3 of helpers.cg"},
+        {"error inside an included file", "#include \"typo.cg\"\n",
+         "line 3 of typo.cg: expected ';' after the return statement, found '}'"},
+        {"path instead of a name", "#include \"../etc/passwd\"\n",
+         "line 1: #include \"../etc/passwd\": name a file"},
+        {"no quotes", "#include <helpers.cg>\n",
+         "line 1: #include needs a file name in double quotes"},
+        {"unclosed name", "#include \"helpers.cg\n", "line 1: #include needs a file name"},
+        {"text after the name", "#include \"helpers.cg\" x\n",
+         "line 1: unexpected text after #include"},
+        {"other directive", "\n#define X 1\n", "line 2: preprocessor directives are not supported"},
+        {"not at the start of a line", "float x; #include \"helpers.cg\"\n",
+         "line 1: preprocessor directives are not supported"},
+        {"too deep", "#include \"deep0.cg\"\n", "#include nested deeper than 16 files"},
+    };
+    // deepN.cg includes deepN+1.cg, without end.
+    std::map<std::string, std::string> files = kIncludes;
+    for (int i = 1; i <= cgrt::kMaxIncludeDepth + 1; ++i) {
+        files["deep" + std::to_string(i) + ".cg"] =
+            "#include \"deep" + std::to_string(i + 1) + ".cg\"\n";
+    }
+    for (const auto& c : cases) {
+        const cgrt::Translation t = translate(c.source, "main", Stage::Fragment, inMemory(files));
+        EXPECT_FALSE(t.ok) << c.what;
+        EXPECT_NE(t.log.find(c.log), std::string::npos) << c.what << ": " << t.log;
+    }
+    // Without a resolver nothing can be included.
+    EXPECT_NE(translate("#include \"helpers.cg\"\n", "main", Stage::Fragment)
+                  .log.find("line 1: cannot include \"helpers.cg\""),
+              std::string::npos);
+}
+
+// What the translator hands to the GLSL compiler is bounded: the compiler
+// recurses once per operator, and a chain of some 19,000 terms or 30,000
+// swizzles overflows its stack.
+TEST(TranslatorBounds, LongChainsAndHugeProgramsAreRefusedWithTheirLine) {
+    auto repeat = [](const std::string& piece, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i) {
+            s += piece;
+        }
+        return s;
+    };
+    auto inMain = [](const std::string& expression) {
+        return "float4 main(float4 v : COLOR) : COLOR\n{\n    float4 x = " + expression +
+               ";\n    return x;\n}\n";
+    };
+    const int terms = cgrt::kMaxTerms;
+    const struct {
+        const char* what;
+        std::string source;
+        const char* log;  // empty: accepted
+    } cases[] = {
+        {"longest chain", inMain("v" + repeat(" + v", terms - 1)), ""},
+        {"one term more", inMain("v" + repeat(" + v", terms)),
+         "line 3: an expression of more than 1000 terms"},
+        {"20,000 terms", inMain("v" + repeat("+1.0", 20000)), "line 3: an expression of more than"},
+        {"terms in nested calls count",
+         inMain(repeat("max(v, ", 20) + "v" + repeat(" * v", terms) + repeat(")", 20)),
+         "line 3: an expression of more than"},
+        {"each statement counts anew",
+         inMain("v" + repeat(" - v", terms - 1) + ";\n    x = v" + repeat(" - v", terms - 2)), ""},
+        {"four swizzles", inMain("v.xyzw.wzyx.xyzw.rgba"), ""},
+        {"five swizzles", inMain("v.xyzw.wzyx.xyzw.rgba.x"), "line 3: more than 4 swizzles"},
+        {"30,000 swizzles", inMain("v" + repeat(".xyzw", 30000)), "line 3: more than 4 swizzles"},
+        {"postfix chain", inMain("v" + repeat("++", 100)),
+         "line 3: more than 4 swizzles and ++ or --"},
+        // mod(a, b) is five times as long as a % b.
+        {"translation too large",
+         inMain("v" + repeat(" - v" + repeat("%v", terms - 3) + ";\n    x = v", 400)),
+         "the translated program is larger than"},
+    };
+    for (const auto& c : cases) {
+        const cgrt::Translation t = translate(c.source, "main", Stage::Fragment);
+        if (*c.log == '\0') {
+            EXPECT_TRUE(t.ok) << c.what << ": " << t.log;
+        } else {
+            EXPECT_FALSE(t.ok) << c.what;
+            EXPECT_NE(t.log.find(c.log), std::string::npos) << c.what << ": " << t.log;
         }
     }
 }

@@ -103,6 +103,73 @@ TEST_F(CGStructTest, WorkingDirectoryComesBeforeTheShippedFolder) {
     EXPECT_NE(shipped.m_fragmentParams[1], nullptr);
 }
 
+// An included file is looked for in the working directory first, also by a
+// program file that came from the shipped folder: a helper edited there is
+// used by every program, and a broken one is reported where it is.
+TEST_F(CGStructTest, IncludedFilesComeFromTheWorkingDirectoryFirst) {
+    const char* names[] = {"gain"};
+    ::testing::internal::CaptureStdout();
+    CGStruct shipped(nullptr, "included.cg", nullptr, 0, names, 1, nullptr, "fragmentMain");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Skal lage CGStruct((), included.cg(fragmentMain))\n");
+    EXPECT_NE(shipped.m_fragmentProgram, nullptr);
+
+    m_dir.write("helper.cg", "float4 value(float gain)\n{\n    return float4(gian);\n}\n");
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            CGStruct pair(nullptr, "included.cg", nullptr, 0, names, 1, nullptr, "fragmentMain");
+        },
+        ExitedWithCode(EXIT_FAILURE),
+        HasSubstr(std::string(VEVRA_CG_PROGRAM_DIR) +
+                  "/included.cg: line 3 of helper.cg: unknown name 'gian'\n"));
+}
+
+// A user who edits a program file in the working directory and breaks it
+// sees why the edit has no effect; one who has no copy there sees nothing.
+TEST_F(CGStructTest, BrokenWorkingDirectoryCopyIsReportedOnStderrAndTheShippedOneUsed) {
+    const char* names[] = {"fromFallback"};
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    CGStruct absent(nullptr, "shadowed.cg", nullptr, 0, names, 1, nullptr, "fragmentMain");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    m_dir.write("shadowed.cg",
+                "float4 fragmentMain(uniform float fromWorkingDir) : COLOR\n"
+                "{\n"
+                "    float4 c = float4(fromWorkingDir)\n"
+                "    float3 d = c;\n"
+                "    return c;\n"
+                "}\n");
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    CGStruct pair(nullptr, "shadowed.cg", nullptr, 0, names, 1, nullptr, "fragmentMain");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(pair.m_fragmentParams[0], nullptr) << "the shipped copy is used";
+    EXPECT_THAT(err, HasSubstr("shadowed.cg: line 3: expected ';' after the declaration"));
+    EXPECT_THAT(err, EndsWith("Klarte ikke \xe5 laste shadowed.cg fra arbeidskatalogen; bruker " +
+                              std::string(VEVRA_CG_PROGRAM_DIR) + "/shadowed.cg i stedet\n"));
+    EXPECT_EQ(out, "Skal lage CGStruct((), shadowed.cg(fragmentMain))\n");
+
+    // Errors that only the GLSL compiler finds name the language's types.
+    m_dir.write("shadowed.cg",
+                "float4 fragmentMain(uniform float fromWorkingDir) : COLOR\n"
+                "{\n"
+                "    float3 d = float2(fromWorkingDir);\n"
+                "    return float4(d, 1.0);\n"
+                "}\n");
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    CGStruct typed(nullptr, "shadowed.cg", nullptr, 0, names, 1, nullptr, "fragmentMain");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("shadowed.cg: the GLSL compiler failed:\nline 3: error: initializer of "
+                          "type float2 cannot be assigned to variable of type float3\n"));
+}
+
 struct FailureCase {
     const char* label;
     const char* vertexFile;
@@ -127,6 +194,28 @@ const FailureCase kFailures[] = {
     {"missing vertex file, good fragment", "missingVertex.cg", "params.cg", "fragmentMain",
      "Klarte ikke \xe5 laste vertexprogrammet", ""},
 };
+
+// Both copies broken: the report holds the errors of each place once, and
+// nothing about the vertex program, which loaded from the shipped folder.
+TEST_F(CGStructTest, ProgramBrokenInBothPlacesIsReportedOnceWithBothPlacesErrors) {
+    m_dir.write("broken.cg", "float4 fragmentMain() : COLOR\n{\n    return nope;\n}\n");
+    const std::string shipped = std::string(VEVRA_CG_PROGRAM_DIR) + "/broken.cg";
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            CGStruct pair("params.cg", "broken.cg", nullptr, 0, nullptr, 0, "vertexMain",
+                          "fragmentMain");
+        },
+        ExitedWithCode(EXIT_FAILURE),
+        ::testing::MatchesRegex(
+            "Skal lage CGStruct\\(params.cg\\(vertexMain\\), broken.cg\\(fragmentMain\\)\\)\n"
+            "\n\nKlarte ikke \xe5 laste fragmentprogrammet\n"
+            "the program did not compile:\n"
+            "broken.cg: line 3: unknown name 'nope'\n"
+            "the program did not compile:\n" +
+            shipped + ": line 4: expected ';' after the return statement, found '}'\n\n\n"));
+}
 
 TEST_F(CGStructTest, ProgramThatCompilesNowhereEndsTheProcessWithTheReport) {
     for (const FailureCase& c : kFailures) {

@@ -1,19 +1,26 @@
 // Textures, render targets, the name pool, read-back and dumps, exercised on
 // a real context: data goes up, through a fragment program, and back. The
-// fragment programs of these tests are in programs/pass.cg.
+// fragment programs of these tests are in programs/pass.cg. The dump text and
+// its whole-file writing need no context.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +28,7 @@
 #include "scratch_folder.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
+#include "vevra/gpu/dump_text.h"
 #include "vevra/gpu/gl_error.h"
 #include "vevra/gpu/read_back.h"
 #include "vevra/gpu/tekstur.h"
@@ -249,6 +257,106 @@ TEST_F(GpuLayerTest, DumpOfATextureIsItsTextByteForByte) {
               "2(1.000 0.500 -2.000 0.000)\t \n"
               "0(-1.500 0.000 0.001 12345.678)\t 1(7.000 8.000 9.000 10.000)\t "
               "2(-0.250 100.000 0.000 -0.000)\t \n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "ut-filer/T.txt.tmp"));
+}
+
+// The dump's own float formatting against printf's "%3.3lf" of the same
+// value: every special value, exact ties (odd multiples of 1/16, which end
+// in a 5 at the fourth decimal), both sides of the integer path's limit,
+// values of every exponent a dump holds, and random bit patterns of all
+// kinds. A few million values in all.
+TEST(DumpText, FixedThreeDecimalsAreWhatPrintfWrites) {
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 -std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::signaling_NaN(),
+                                 std::numeric_limits<float>::max(),
+                                 std::numeric_limits<float>::lowest(),
+                                 std::numeric_limits<float>::min(),
+                                 std::numeric_limits<float>::denorm_min(),
+                                 -std::numeric_limits<float>::denorm_min(),
+                                 0.0005f,
+                                 -0.0005f,
+                                 0.0004999f,
+                                 2147483648.0f,
+                                 std::nextafter(2147483648.0f, 0.0f),
+                                 std::nextafter(2147483648.0f, 1e10f)};
+    for (int k = 1; k < (1 << 21); k += 2) {
+        values.push_back(static_cast<float>(k) / 16.0f);
+        values.push_back(-static_cast<float>(k) / 16.0f);
+    }
+    std::mt19937 random(20261221);
+    for (int i = 0; i < 1000000; ++i) {
+        const int exponent = static_cast<int>(random() % 60) - 30;
+        const float mantissa = std::uniform_real_distribution<float>(-2.0f, 2.0f)(random);
+        values.push_back(std::ldexp(mantissa, exponent));
+    }
+    for (int i = 0; i < 1000000; ++i) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(random());
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+    }
+
+    int mismatches = 0;
+    for (const float value : values) {
+        char expected[kFixed3Capacity + 1];
+        std::snprintf(expected, sizeof expected, "%3.3lf", static_cast<double>(value));
+        char actual[kFixed3Capacity];
+        const std::string written(actual, formatFixed3(actual, value));
+        if (written != expected && ++mismatches <= 10) {
+            ADD_FAILURE() << std::hexfloat << value << ": \"" << written << "\", printf \""
+                          << expected << "\"";
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << values.size() << " values";
+}
+
+// A dump whose write fails (here: the file size limit, with its signal
+// ignored so that write reports EFBIG) is reported, keeps the earlier file
+// as it was and leaves no temporary file. It runs in a child, whose limit
+// the test process does not share.
+TEST(WholeFileDump, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
+    ScratchFolder dir(ScratchFolder::kAsWorkingDirectory);
+    std::filesystem::create_directory("ut-filer");
+    const std::string earlier = "the earlier dump, which must survive\n";
+    dir.write("ut-filer/A.txt", earlier);
+    // A 26 x 300 block texture: some 600 KB of text against a limit of 4 KB.
+    constexpr int kWidth = 26;
+    constexpr int kHeight = 300;
+    constexpr rlim_t kLimitBytes = 4096;
+    const std::vector<float> texels(kFloatsPerTexel * kWidth * kHeight, 1.25f);
+
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {kLimitBytes, kLimitBytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        skrivTekstur("A.txt", kWidth, kHeight, texels.data());
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+
+    EXPECT_EQ(dir.read("out.txt"), "Klarte ikke \xe5 skrive ut-filer/A.txt\n");
+    EXPECT_EQ(dir.read("ut-filer/A.txt"), earlier);
+    EXPECT_FALSE(std::filesystem::exists(dir / "ut-filer/A.txt.tmp"));
+
+    // Without the limit the same dump replaces the file whole.
+    skrivTekstur("A.txt", kWidth, kHeight, texels.data());
+    std::string whole;
+    appendDumpText(whole, kWidth, kHeight, texels.data());
+    EXPECT_EQ(dir.read("ut-filer/A.txt"), whole);
+    EXPECT_FALSE(std::filesystem::exists(dir / "ut-filer/A.txt.tmp"));
 }
 
 TEST_F(GpuLayerTest, DumpIntoAMissingFolderIsReportedAndSkipped) {

@@ -1,0 +1,131 @@
+# What the scripts share, sourced by each after `set -euo pipefail` (scripts/test.sh leaves
+# out -e, so that every stage runs): the build opening, commands with a time limit, a
+# virtual X server, a program started on it with its window found, bounded waits, and one
+# cleanup trap that ends every process started here and removes every temporary folder, on
+# success, failure or interruption alike.
+#
+# The virtual X server is started with -displayfd, which makes it choose a free display
+# itself and say which once it accepts connections, and with -noreset: by default it resets
+# when its last client leaves and drops a client that is connecting at that moment.
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$PWD
+
+cleanup_pids=()
+cleanup_dirs=()
+cleanup() {
+  local pid
+  for pid in "${cleanup_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${cleanup_pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "${cleanup_dirs[@]}"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# bounded SECONDS COMMAND...: runs the command with a time limit. At the limit the command and
+# everything it started (timeout's process group) are killed and the status is 124; an
+# interrupt of the script ends them too, through the cleanup.
+bounded() {
+  local limit=$1 pid status
+  shift
+  timeout --kill-after=30 "$limit" "$@" &
+  pid=$!
+  cleanup_pids+=("$pid")
+  wait "$pid"
+  status=$?
+  [ "$status" -ne 124 ] || echo "*** stopped after $limit s: $*" >&2
+  return "$status"
+}
+
+# build_targets BUILD_DIR TARGET...: installs what is missing, configures a Release build in
+# BUILD_DIR with the options in the array build_options, and builds the targets within
+# build_limit seconds.
+build_options=()
+build_limit=3600
+build_targets() {
+  local build=$1
+  shift
+  scripts/deps.sh </dev/null &&
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${build_options[@]}" >/dev/null </dev/null &&
+    bounded "$build_limit" cmake --build "$build" -j"$(nproc)" --target "$@"
+}
+
+# temp_dir: prints a new temporary folder that the cleanup removes.
+temp_dir() {
+  local dir
+  dir=$(mktemp -d /tmp/cloth-XXXXXX)
+  cleanup_dirs+=("$dir")
+  echo "$dir"
+}
+
+# wait_for SECONDS WHAT COMMAND...: polls the command until it succeeds; after SECONDS says
+# what it waited for and fails.
+wait_for() {
+  local seconds=$1 what=$2 end
+  shift 2
+  end=$((SECONDS + seconds))
+  until "$@"; do
+    if [ "$SECONDS" -ge "$end" ]; then
+      echo "waited $seconds s for $what, in vain" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# start_display [SCREEN]: starts a virtual X server (default 1280x1024x24) and exports
+# DISPLAY for it. The temporary folder made here must outlive this call, so it is made in
+# the calling shell, not in a command substitution.
+start_display() {
+  local screen=${1:-1280x1024x24} file
+  file=$(mktemp /tmp/cloth-display-XXXXXX)
+  cleanup_dirs+=("$file")
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" 3>"$file" >/dev/null 2>&1 &
+  cleanup_pids+=($!)
+  wait_for 60 "the virtual X server" grep -q $'^[0-9]\+$' "$file"
+  DISPLAY=":$(head -n 1 "$file")"
+  export DISPLAY
+}
+
+# start_program FOLDER PROGRAM TITLE: starts the program in FOLDER on the display, standard
+# input closed, output and errors into out.txt and err.txt there, and waits for its mapped
+# window titled TITLE. Sets program_pid and window.
+start_program() {
+  local folder=$1 program=$2 title=$3
+  (cd "$folder" && exec "$program" </dev/null >out.txt 2>err.txt) &
+  program_pid=$!
+  cleanup_pids+=("$program_pid")
+  window=""
+  wait_for 60 "the window \"$title\"" window_shown "$title" "$program_pid" || return 1
+}
+
+# window_shown TITLE PID: sets window to the mapped window titled TITLE; fails while there is
+# none, and exits the script when the program has ended.
+window_shown() {
+  if ! kill -0 "$2" 2>/dev/null; then
+    echo "the program ended before it showed \"$1\"" >&2
+    exit 1
+  fi
+  window=$(timeout 10 xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+  [ -n "$window" ]
+}
+
+# xdo ARGUMENT...: xdotool with a time limit.
+xdo() {
+  timeout 10 xdotool "$@" 2>/dev/null
+}
+
+# end_program PID: ends the program and waits for it.
+end_program() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+# steps_dumped CONSOLE COUNT: vevra has finished COUNT steps, each ending with its dump line.
+steps_dumped() {
+  [ "$(grep -c '^Skriver teksturer$' "$1" 2>/dev/null)" -ge "$2" ]
+}

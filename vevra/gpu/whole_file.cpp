@@ -1,0 +1,56 @@
+// Whole-file replacement by a temporary file and an exchange; see whole_file.h.
+#include "vevra/gpu/whole_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kTemporarySuffix = ".tmp";
+// Permissions of a new file before the umask, as fopen gives them.
+constexpr mode_t kFileMode = 0666;
+
+bool writeAll(int fd, const std::string& text) {
+    const char* next = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = write(fd, next, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool moveIntoPlace(const std::string& temporary, const std::string& path) {
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        unlink(temporary.c_str());
+        return true;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+WholeFileResult writeWholeFile(const std::string& path, const std::string& text) {
+    const std::string temporary = path + kTemporarySuffix;
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
+    if (fd < 0) {
+        return WholeFileResult::kOpenFailed;
+    }
+    const bool written = writeAll(fd, text);
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || !moveIntoPlace(temporary, path)) {
+        unlink(temporary.c_str());
+        return WholeFileResult::kWriteFailed;
+    }
+    return WholeFileResult::kWritten;
+}
