@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr int CLOTH_SIZE = 512;    // pixels along each side; a power of two for OpenGL 1.x
-constexpr int THREAD_WIDTH = 8;    // pixels per thread
-constexpr int STRIPE_THREADS = 8;  // threads per colour stripe of the check
-constexpr int CLOTH_QUALITY = 92;
-constexpr int LOGO_SIZE = 64;    // pixels along each side
-constexpr int MAX_PACKET = 128;  // pixels per TGA packet
+constexpr int kClothSize = 512;    // pixels along each side; a power of two for OpenGL 1.x
+constexpr int kThreadWidth = 8;    // pixels per thread
+constexpr int kStripeThreads = 8;  // threads per colour stripe of the check
+constexpr int kClothQuality = 92;
+constexpr int kLogoSize = 64;    // pixels along each side
+constexpr int kMaxPacket = 128;  // pixels per TGA packet
 
 struct Rgb {
     double r, g, b;
@@ -42,25 +42,25 @@ unsigned char channel(double value) {
 // A 2/2 twill: at each crossing either the warp or the weft thread lies on top, and the shading
 // across the thread on top makes it look round.
 Rgb clothPixel(int x, int y) {
-    const int warpThread = x / THREAD_WIDTH;
-    const int weftThread = y / THREAD_WIDTH;
+    const int warpThread = x / kThreadWidth;
+    const int weftThread = y / kThreadWidth;
     const bool warpOnTop = ((warpThread + weftThread) / 2) % 2 == 0;
     const int stripes = int(sizeof WARP / sizeof WARP[0]);
-    const Rgb& colour = warpOnTop ? WARP[(warpThread / STRIPE_THREADS) % stripes]
-                                  : WEFT[(weftThread / STRIPE_THREADS) % stripes];
-    const int across = warpOnTop ? x % THREAD_WIDTH : y % THREAD_WIDTH;
-    const double offset = (across + 0.5) / THREAD_WIDTH - 0.5;  // -0.5 .. 0.5 across the thread
+    const Rgb& colour = warpOnTop ? WARP[(warpThread / kStripeThreads) % stripes]
+                                  : WEFT[(weftThread / kStripeThreads) % stripes];
+    const int across = warpOnTop ? x % kThreadWidth : y % kThreadWidth;
+    const double offset = (across + 0.5) / kThreadWidth - 0.5;  // -0.5 .. 0.5 across the thread
     const double shade = 0.65 + 0.45 * std::cos(offset * 3.14159265358979);
     const double fibre = 0.92 + 0.16 * speckle(x, y);
     return {colour.r * shade * fibre, colour.g * shade * fibre, colour.b * shade * fibre};
 }
 
 bool writeCloth(const std::filesystem::path& file) {
-    std::vector<unsigned char> pixels(size_t(CLOTH_SIZE) * CLOTH_SIZE * 3);
-    for (int y = 0; y < CLOTH_SIZE; ++y) {
-        for (int x = 0; x < CLOTH_SIZE; ++x) {
+    std::vector<unsigned char> pixels(size_t(kClothSize) * kClothSize * 3);
+    for (int y = 0; y < kClothSize; ++y) {
+        for (int x = 0; x < kClothSize; ++x) {
             const Rgb c = clothPixel(x, y);
-            unsigned char* p = &pixels[(size_t(y) * CLOTH_SIZE + size_t(x)) * 3];
+            unsigned char* p = &pixels[(size_t(y) * kClothSize + size_t(x)) * 3];
             p[0] = channel(c.r);
             p[1] = channel(c.g);
             p[2] = channel(c.b);
@@ -68,10 +68,10 @@ bool writeCloth(const std::filesystem::path& file) {
     }
     Bilde image;
     image.data = pixels.data();
-    image.width = CLOTH_SIZE;
-    image.height = CLOTH_SIZE;
+    image.width = kClothSize;
+    image.height = kClothSize;
     image.components = 3;
-    skrivJpeg(file.string().c_str(), CLOTH_QUALITY, image);
+    skrivJpeg(file.string().c_str(), kClothQuality, image);
     return std::filesystem::exists(file);
 }
 
@@ -79,9 +79,9 @@ bool writeCloth(const std::filesystem::path& file) {
 // bottom row first.
 std::vector<unsigned char> logoPixels() {
     std::vector<unsigned char> pixels;
-    for (int row = 0; row < LOGO_SIZE; ++row) {
-        const int y = LOGO_SIZE - 1 - row;  // from the top
-        for (int x = 0; x < LOGO_SIZE; ++x) {
+    for (int row = 0; row < kLogoSize; ++row) {
+        const int y = kLogoSize - 1 - row;  // from the top
+        for (int x = 0; x < kLogoSize; ++x) {
             unsigned char b = 0, g = 0, r = 0;
             const bool bar = y >= 8 && y < 12 && x >= 6 && x < 58;
             const int sag = int(4.0 * std::sin((x - 12) * 3.14159265358979 / 40.0));
@@ -113,17 +113,17 @@ std::vector<unsigned char> encodeRle(const std::vector<unsigned char>& pixels, i
     while (i < count) {
         const int rowEnd = (i / width + 1) * width;
         int run = 1;
-        while (i + run < rowEnd && run < MAX_PACKET && same(i, i + run)) {
+        while (i + run < rowEnd && run < kMaxPacket && same(i, i + run)) {
             ++run;
         }
         if (run >= 2) {
-            out.push_back(static_cast<unsigned char>(MAX_PACKET + run - 1));
+            out.push_back(static_cast<unsigned char>(kMaxPacket + run - 1));
             out.insert(out.end(), &pixels[3 * i], &pixels[3 * i] + 3);
             i += run;
             continue;
         }
         int raw = 1;
-        while (i + raw < rowEnd && raw < MAX_PACKET &&
+        while (i + raw < rowEnd && raw < kMaxPacket &&
                (i + raw + 1 >= rowEnd || !same(i + raw, i + raw + 1))) {
             ++raw;
         }
@@ -147,13 +147,13 @@ bool writeLogo(const std::filesystem::path& file) {
                                       0,
                                       0,
                                       0,
-                                      LOGO_SIZE & 0xFF,
-                                      LOGO_SIZE >> 8,
-                                      LOGO_SIZE & 0xFF,
-                                      LOGO_SIZE >> 8,
+                                      kLogoSize & 0xFF,
+                                      kLogoSize >> 8,
+                                      kLogoSize & 0xFF,
+                                      kLogoSize >> 8,
                                       24,  // bits per pixel
                                       0};  // bottom-left origin, no alpha
-    const std::vector<unsigned char> packets = encodeRle(logoPixels(), LOGO_SIZE);
+    const std::vector<unsigned char> packets = encodeRle(logoPixels(), kLogoSize);
     std::FILE* out = std::fopen(file.string().c_str(), "wb");
     if (out == nullptr) {
         return false;

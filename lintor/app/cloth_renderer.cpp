@@ -16,11 +16,10 @@
 
 namespace {
 
-constexpr double SHEET_SIZE = kSheetSize;  // metres covered by the texture along x and y
-const GLfloat LIGHT_AMBIENT[4] = {0.7f, 0.7f, 0.7f, 1.0f};
-const GLfloat LIGHT_DIFFUSE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-const GLfloat LIGHT_START_POSITION[4] = {4.0f, 4.0f, 6.0f, 1.0f};
-const GLfloat ORIGIN[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+const GLfloat kLightAmbient[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+const GLfloat kLightDiffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const GLfloat kLightStartPosition[4] = {4.0f, 4.0f, 6.0f, 1.0f};
+const GLfloat kOrigin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 Array texCoords;  // made on the first frame, released at process exit
 bool texCoordsPending = true;
@@ -52,17 +51,17 @@ void initRendering() {
     lagTgaTekstur(&logoTexture, "logo.tga", 0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glLightfv(GL_LIGHT0, GL_AMBIENT, LIGHT_AMBIENT);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, LIGHT_DIFFUSE);
-    glLightfv(GL_LIGHT0, GL_POSITION, LIGHT_START_POSITION);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, kLightAmbient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, kLightDiffuse);
+    glLightfv(GL_LIGHT0, GL_POSITION, kLightStartPosition);
     glEnable(GL_LIGHT0);
     glEnable(GL_LIGHTING);
 }
 
 void computeTexCoords(Array& coords, const Array& x, int particleCount) {
     for (int i = 0; i < particleCount; ++i) {
-        coords(2 * i) = (SHEET_SIZE - x(3 * i)) / SHEET_SIZE;
-        coords(2 * i + 1) = (SHEET_SIZE - x(3 * i + 1)) / SHEET_SIZE;
+        coords(2 * i) = (kSheetSize - x(3 * i)) / kSheetSize;
+        coords(2 * i + 1) = (kSheetSize - x(3 * i + 1)) / kSheetSize;
     }
 }
 
@@ -101,7 +100,7 @@ void drawCloth() {
 
     glBegin(GL_LINES);
     glVertex4fv(lightPosition);
-    glVertex4fv(ORIGIN);
+    glVertex4fv(kOrigin);
     glEnd();
 
     if (texCoordsPending) {

@@ -18,16 +18,6 @@ constexpr const char* kStepDone = "Skriver teksturer";
 // The program table of the simulator has 21 program pairs.
 constexpr int kPrograms = 21;
 
-int countLines(const std::string& text, const std::string& start) {
-    int count = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        count += text.compare(at, start.size(), start) == 0;
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return count;
-}
-
 // Starts vevra and waits until its frame loop runs: the window is mapped and a rate line,
 // printed once a second by the loop, is out.
 void startAndRunFrames(Program& vevra) {
@@ -46,16 +36,17 @@ TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderStepsOncePerPressAndQuits
     vevra.key("p");
     ASSERT_TRUE(vevra.waitForLines(kStepDone, 1, kActSeconds));
     // Frames go on for more than a second after the step.
-    const int rates = countLines(vevra.standardOutput(), kRate);
+    const int rates = countLinesStartingWith(vevra.standardOutput(), kRate);
     EXPECT_TRUE(vevra.waitForLines(kRate, rates + 2, kActSeconds));
     vevra.key("Escape");
 
     EXPECT_TRUE(vevra.waitForExit(0));
     const std::string out = vevra.standardOutput();
-    EXPECT_EQ(countLines(out, kStepDone), 1) << "one step per press of P\n" << vevra.report();
-    EXPECT_EQ(countLines(folder.read("ut-filer/F.txt"), "0("), 10)
+    EXPECT_EQ(countLinesStartingWith(out, kStepDone), 1) << "one step per press of P\n"
+                                                         << vevra.report();
+    EXPECT_EQ(countLinesStartingWith(folder.read("ut-filer/F.txt"), "0("), 10)
         << "a dump of the 10 x 10 forces";
-    EXPECT_EQ(countLines(out, "Skal lage CGStruct("), kPrograms) << vevra.report();
+    EXPECT_EQ(countLinesStartingWith(out, "Skal lage CGStruct("), kPrograms) << vevra.report();
     const std::string both = out + vevra.standardError();
     EXPECT_EQ(both.find("Klarte ikke"), std::string::npos) << vevra.report();
     EXPECT_EQ(both.find("GL-error"), std::string::npos) << vevra.report();

@@ -63,16 +63,6 @@ std::string underTimeout(const std::string& command) {
     return "timeout " + std::to_string(kCommandSeconds) + " " + command + " 2>/dev/null";
 }
 
-int countLinesStartingWith(const std::string& text, const std::string& start) {
-    int count = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        count += text.compare(at, start.size(), start) == 0;
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return count;
-}
-
 // Binary PPM (P6, maximum 255) into a Screenshot; an unreadable file gives an empty one.
 Screenshot readPpm(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -359,4 +349,14 @@ std::string Program::report() {
 bool hasSanitizerReport(const std::string& text) {
     return text.find("Sanitizer") != std::string::npos ||
            text.find("runtime error:") != std::string::npos;
+}
+
+int countLinesStartingWith(const std::string& text, const std::string& start) {
+    int count = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        count += text.compare(at, start.size(), start) == 0;
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return count;
 }

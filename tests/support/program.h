@@ -102,5 +102,8 @@ class Program {
     unsigned long window_ = 0;  // the window found by waitForWindow
 };
 
+// The lines of the text that start with `start`.
+int countLinesStartingWith(const std::string& text, const std::string& start);
+
 // True when the text holds a report of a sanitizer (memory error, leak, undefined behaviour).
 bool hasSanitizerReport(const std::string& text);

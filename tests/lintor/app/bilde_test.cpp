@@ -153,7 +153,7 @@ TEST(JpegTest, HeaderClaimingAnAbsurdSizeIsRefused) {
 TEST(JpegTest, FileEndingEarlyGivesEveryRowGreyPastTheEnd) {
     ScratchFolder folder;
     const unsigned char colour[3] = {200, 120, 40};
-    constexpr unsigned char MID_GREY = 128;
+    constexpr unsigned char kMidGrey = 128;
     std::vector<unsigned char> cut = plainJpeg(folder, 64, 64, colour);
     const size_t scan = afterMarker(cut, 0xDA);
     ASSERT_NE(scan, 0u);
@@ -186,7 +186,7 @@ TEST(JpegTest, FileEndingEarlyGivesEveryRowGreyPastTheEnd) {
         const size_t rowLength = size_t(c.width) * 3;
         const unsigned char* lastRow = image.data + (size_t(c.height) - 1) * rowLength;
         for (size_t i = rowLength / 2; i < rowLength; ++i) {
-            ASSERT_EQ(lastRow[i], MID_GREY) << "last row, byte " << i;
+            ASSERT_EQ(lastRow[i], kMidGrey) << "last row, byte " << i;
         }
         std::free(image.data);
     }
