@@ -8,7 +8,6 @@
 
 #include <malloc.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -34,11 +33,14 @@ constexpr int kCheckEvery = 100;  // steps between two looks at the state
 // Steps between two text dumps. The program dumps after every step; here most steps skip the
 // dump, which is the slow part, and every tenth keeps it so that its buffers are covered too.
 constexpr int kDumpEvery = 10;
-// Heap growth tolerated over each half of the run after the warm-up, in bytes: a leak of one
-// block per step would exceed it in both halves. llvmpipe adds a scene of 512 KiB to its pool,
-// once, whenever a flush finds the scenes it has still in use; when that happens depends on
-// timing (after the warm-up in about a third of the runs), and it happens in one half only.
-constexpr long kHeapSlack = 64 * 1024;
+// The heap is looked at every kSegmentSteps steps after the warm-up. A leak grows it in every
+// segment. The driver's pools do not: llvmpipe takes a scene of 512 KiB, or a block of 1 MiB,
+// and gives it back a few hundred steps later, at moments that depend on timing, so its growth
+// shows in a few segments only (at most 4 of 19 in twenty runs under load). A segment counts
+// as grown when the heap rose by more than kSegmentSlack bytes over it (a leak of 41 bytes a
+// step does), and a run fails when at least half of its segments grew.
+constexpr int kSegmentSteps = 50;
+constexpr long kSegmentSlack = 2 * 1024;
 
 long heapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -75,16 +77,20 @@ TEST(VevraLongRun, ThousandStepsStayFiniteAndTheHeapStaysFlat) {
     simulator = new Simulator(kGrid, kGrid);
     reshape(kHiddenWindowSide, kHiddenWindowSide);
 
-    constexpr int kHalfWay = (kWarmUpSteps + kSteps) / 2;
-    long heapAfterWarmUp = 0;
-    long heapHalfWay = 0;
+    long heapBefore = 0;
+    int segments = 0;
+    int grownSegments = 0;
+    std::string growth;
     for (int step = 1; step <= kSteps; ++step) {
         frameWithStep(step);
-        if (step == kWarmUpSteps) {
-            heapAfterWarmUp = heapInUse();
-        }
-        if (step == kHalfWay) {
-            heapHalfWay = heapInUse();
+        if (step >= kWarmUpSteps && (step - kWarmUpSteps) % kSegmentSteps == 0) {
+            const long heap = heapInUse();
+            if (step > kWarmUpSteps) {
+                ++segments;
+                grownSegments += heap - heapBefore > kSegmentSlack;
+                growth += " " + std::to_string(heap - heapBefore);
+            }
+            heapBefore = heap;
         }
         if (step % kCheckEvery == 0) {
             ASSERT_EQ(nonFinite(Simulator::kPos), 0) << "positions after step " << step;
@@ -92,11 +98,10 @@ TEST(VevraLongRun, ThousandStepsStayFiniteAndTheHeapStaysFlat) {
             ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "after step " << step;
         }
     }
-    const long firstHalf = heapHalfWay - heapAfterWarmUp;
-    const long secondHalf = heapInUse() - heapHalfWay;
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_LE(std::min(firstHalf, secondHalf), kHeapSlack)
-        << "heap grew by " << firstHalf << " and then by " << secondHalf << " bytes";
+    EXPECT_LT(2 * grownSegments, segments)
+        << "the heap grew in " << grownSegments << " of " << segments << " segments of "
+        << kSegmentSteps << " steps; bytes per segment:" << growth;
     EXPECT_EQ(out.find("GL-error"), std::string::npos);
 }
 
