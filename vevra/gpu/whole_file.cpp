@@ -31,11 +31,16 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 bool moveIntoPlace(const std::string& temporary, const std::string& path) {
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-        unlink(temporary.c_str());
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        return std::rename(temporary.c_str(), path.c_str()) == 0;
+    }
+    if (unlink(temporary.c_str()) == 0) {
         return true;
     }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    // What stood at the path cannot be removed (a folder exchanges as readily as a file): it
+    // gets its name back, and the new text is left to the caller to remove.
+    renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+    return false;
 }
 
 }  // namespace

@@ -359,6 +359,22 @@ TEST(WholeFileDump, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
     EXPECT_FALSE(std::filesystem::exists(dir / "ut-filer/A.txt.tmp"));
 }
 
+// A folder standing where a dump file should go stays where it is, with what it holds.
+TEST(WholeFileDump, AFolderInPlaceOfTheFileIsReportedAndKept) {
+    ScratchFolder dir(ScratchFolder::kAsWorkingDirectory);
+    std::filesystem::create_directories("ut-filer/A.txt");
+    dir.write("ut-filer/A.txt/kept.txt", "kept\n");
+    const std::vector<float> texel = {1, 2, 3, 4};
+
+    testing::internal::CaptureStdout();
+    skrivTekstur("A.txt", 1, 1, texel.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(out, "Klarte ikke \xe5 skrive ut-filer/A.txt\n");
+    EXPECT_EQ(dir.read("ut-filer/A.txt/kept.txt"), "kept\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "ut-filer/A.txt.tmp"));
+}
+
 TEST_F(GpuLayerTest, DumpIntoAMissingFolderIsReportedAndSkipped) {
     const std::vector<float> texel = {1, 2, 3, 4};
     ScratchFolder dir(ScratchFolder::kAsWorkingDirectory);
