@@ -5,7 +5,8 @@
 // first in the working directory and then in the directory of the shipped
 // program files; the files they include are looked for in the same two
 // places, in that order. A working-directory copy that fails is reported on
-// standard error before the shipped file is used. Parameters are looked up by name only here: afterwards a pass
+// standard error before the shipped file is used. Parameters are looked up by
+// name only here: afterwards a pass
 // addresses them by position, index i holding the name that stood at index i
 // of the list given to the constructor (null when the program has no such
 // parameter). Fields are public because the passes index the handle arrays
@@ -14,7 +15,16 @@
 // programs stay with the runtime, which holds them for the whole run.
 #pragma once
 
+#include <string>
+
 #include "vevra/cgrt/cg_runtime.h"
+
+// The folder of the shipped program files, tried after the working directory.
+// It starts as the source tree's vevra/shaders, which serves the build tree;
+// an installed vevra sets it, before the first CGStruct is made, to the copy
+// installed beside its executable.
+void setShippedProgramFolder(const std::string& folder);
+const std::string& shippedProgramFolder();
 
 class CGStruct {
   public:
