@@ -10,10 +10,17 @@
 # each stage here has a limit of its own, after which it is killed with all it started, so a
 # hung program or build ends the run instead of holding it.
 #
-# FUZZ_SECONDS (default 20) sets how long each fuzz target runs.
+# Every temporary file of the run goes into a folder of its own (TMPDIR), and the run fails
+# naming whatever is left in it at the end: no test, tool or script of ours may leave anything.
+#
+# FUZZ_SECONDS (default 20) sets how long each fuzz target runs; CLOTH_TEST_TIMEOUT (default
+# 300) how many seconds each test may run.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 scripts/deps.sh </dev/null || exit 1
+
+temp_dir run_temp
+export TMPDIR=$run_temp
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-20}
@@ -53,7 +60,7 @@ build() {
   local name=$1 folder=$2 target=$3
   shift 3
   stage "$name"
-  build_options=("$@")
+  build_options=("$@" -DCLOTH_TEST_TIMEOUT="${CLOTH_TEST_TIMEOUT:-300}")
   build_targets "$folder" "$target" || failed+=("$name")
 }
 
@@ -128,6 +135,15 @@ if [ -f build-fuzz/fuzz/fuzzers.txt ]; then
   done
 else
   failed+=("fuzzers (not built)")
+fi
+
+stage "what the run left in $TMPDIR"
+left=$(cd "$TMPDIR" && find . -mindepth 1 -maxdepth 2 | sed 's|^\./||' | sort)
+if [ -n "$left" ]; then
+  echo "$left"
+  failed+=("temporary files left behind: $(echo "$left" | grep -v / | tr '\n' ' ')")
+else
+  echo "nothing"
 fi
 
 echo
