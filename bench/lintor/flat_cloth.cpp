@@ -10,7 +10,7 @@ constexpr double kGravity = Fabric::kGravity;
 constexpr double kZeroLength = Fabric::kZeroLength;
 constexpr double kVelocityRetention = Fabric::kVelocityRetention;
 constexpr double kOmega = Fabric::kOmega;
-constexpr int kSweeps = Fabric::kSweeps;
+constexpr int kSweeps = SolveSettings::kDefaultSweeps;
 
 void springConstants(int kind, double& ks, double& kd) {
     switch (kind) {
