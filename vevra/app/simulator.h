@@ -26,6 +26,7 @@
 #include <vector>
 
 class CGStruct;
+struct StartArrays;
 class Tekstur;
 class DrawObject;
 class PassState;
@@ -115,6 +116,11 @@ class Simulator {
     unsigned int fbo(int i) const { return m_fbo[i]; }
 
   private:
+    // The stages of construction.
+    void createPrograms();
+    void createTextures(const StartArrays& start);
+    void createTargets();
+
     // One quad over the viewport, inside a run of passes.
     void drawQuad();
     void beregnKrefter();
