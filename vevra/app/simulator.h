@@ -26,6 +26,9 @@
 #include <vector>
 
 class CGStruct;
+namespace program {
+struct ForceParams;
+}
 struct StartArrays;
 class Tekstur;
 class DrawObject;
@@ -124,6 +127,9 @@ class Simulator {
     // One quad over the viewport, inside a run of passes.
     void drawQuad();
     void beregnKrefter();
+    // One of the three force passes into target, whose size is width x height.
+    void forcePass(CGStruct& program, const program::ForceParams& at, Rolle target, int width,
+                   int height);
     void solve();
     void integrer();
     void bytt(Rolle a, Rolle b);
