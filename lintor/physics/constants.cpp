@@ -14,3 +14,16 @@ double SHEAR_KD = 0.0001 / springScale;
 int fixedCount = 0;
 bool massDirty = true;
 int currentKind = STRETCH;
+
+SpringConstants constantsFor(int kind) {
+    switch (kind) {
+        case STRETCH:
+            return {STRETCH_KS, STRETCH_KD};
+        case BEND:
+            return {BEND_KS, BEND_KD};
+        case SHEAR:
+            return {SHEAR_KS, SHEAR_KD};
+        default:
+            return {0.0, 0.0};
+    }
+}

@@ -4,6 +4,8 @@
 // particles and the flags the construction and the step consult.
 #pragma once
 
+#include "lintor/physics/spring_force.h"
+
 // Particles per side of the sheet.
 constexpr int GRID_N = 20;
 // Side of the square sheet along x and y, metres: the grid spans 0 .. kSheetSize,
@@ -21,6 +23,9 @@ extern double BEND_KS;
 extern double BEND_KD;
 extern double SHEAR_KS;
 extern double SHEAR_KD;
+// The current constants of a spring of the given kind (a SpringKind); zero for
+// any other value.
+SpringConstants constantsFor(int kind);
 // Particles 0 .. fixedCount - 1 are held in place (the sheet's first two rows).
 extern int fixedCount;
 // The step rebuilds the mass matrix while this is set (at start-up only).

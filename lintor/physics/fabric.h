@@ -23,8 +23,6 @@ class Fabric {
   public:
     // Gravitational acceleration along +z, m/s^2.
     static constexpr double kGravity = 9.81;
-    // Stands in for the length of a spring whose ends coincide, metres.
-    static constexpr double kZeroLength = 1e-22;
     // Velocity kept per step by the integration's damping.
     static constexpr double kVelocityRetention = 0.999;
     // Relaxation weight of a Jacobi sweep: 1, the plain Jacobi update.
