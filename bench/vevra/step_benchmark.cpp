@@ -32,7 +32,7 @@
 
 #include <GL/freeglut.h>
 
-#include "tests/vevra/app/cpu_reference.h"
+#include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "vevra/app/simulator.h"
 #include "vevra/gpu/texture_names.h"
 

@@ -9,7 +9,7 @@
 
 #include <GL/glew.h>
 
-#include "cpu_reference.h"
+#include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "simulator_fixture.h"
 #include "vevra/gpu/draw.h"
 

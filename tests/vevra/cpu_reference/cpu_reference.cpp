@@ -1,4 +1,4 @@
-#include "cpu_reference.h"
+#include "tests/vevra/cpu_reference/cpu_reference.h"
 
 #include <cmath>
 
