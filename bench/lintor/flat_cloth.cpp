@@ -8,7 +8,7 @@ namespace {
 constexpr double kGravity = Fabric::kGravity;
 constexpr double kVelocityRetention = Fabric::kVelocityRetention;
 constexpr double kOmega = Fabric::kOmega;
-constexpr int kSweeps = Fabric::kSweeps;
+constexpr int kSweeps = SolveSettings::kDefaultSweeps;
 
 Vek3 particle(const std::vector<double>& a, int p) {
     return Vek3(static_cast<float>(a[3 * p]), static_cast<float>(a[3 * p + 1]),
