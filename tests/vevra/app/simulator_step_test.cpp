@@ -11,9 +11,9 @@
 
 #include <GL/glew.h>
 
-#include "cpu_reference.h"
 #include "scratch_folder.h"
 #include "simulator_fixture.h"
+#include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/dump_text.h"
 
@@ -23,15 +23,15 @@ constexpr int W = 10;
 constexpr int H = 10;
 constexpr int N = W * H;
 
-using referanse::BlokkRad;
-using referanse::Vek;
+using reference::BlockRow;
+using reference::Vec;
 
 // Positions and velocities of the GPU agree with the reference within this.
 constexpr double kTilstandToleranse = 1e-3;
 
 // Absolute tolerances: single-precision rounding is relative to the largest
 // term that enters a value, not to the value.
-void forventVektorer(const std::vector<float>& gpu, const std::vector<Vek>& cpu, double toleranse,
+void forventVektorer(const std::vector<float>& gpu, const std::vector<Vec>& cpu, double toleranse,
                      const char* hva) {
     ASSERT_EQ(gpu.size(), 4 * cpu.size());
     for (size_t p = 0; p < cpu.size(); ++p) {
@@ -42,7 +42,7 @@ void forventVektorer(const std::vector<float>& gpu, const std::vector<Vek>& cpu,
     }
 }
 
-void forventBlokker(const std::vector<float>& gpu, const std::vector<BlokkRad>& cpu,
+void forventBlokker(const std::vector<float>& gpu, const std::vector<BlockRow>& cpu,
                     double toleranse, const char* hva) {
     ASSERT_EQ(gpu.size(), 4u * 26 * 3 * cpu.size());
     for (size_t p = 0; p < cpu.size(); ++p) {
@@ -63,7 +63,7 @@ class SimulatorStep : public testing::Test {
   protected:
     SimulatorStep() : sim(lagSimulator(W, H)), ark(W, H) {}
 
-    std::vector<float> les(Simulator::Rolle rolle) { return lesTilbake(sim->target(rolle), W, H); }
+    std::vector<float> les(Simulator::Role rolle) { return lesTilbake(sim->target(rolle), W, H); }
 
     void steg(int antall) {
         for (int i = 0; i < antall; ++i) {
@@ -79,7 +79,7 @@ class SimulatorStep : public testing::Test {
     }
 
     Simulator* sim;
-    referanse::Ark ark;
+    reference::Sheet ark;
 };
 
 TEST_F(SimulatorStep, StateFollowsTheCpuStepAfterOneTenAndHundredSteps) {
@@ -128,14 +128,12 @@ TEST_F(SimulatorStep, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
     ark.step();
 
     constexpr double kAvrunding = 1e-6;
-    const double kraft = kAvrunding * 10 * referanse::kKs;
+    const double kraft = kAvrunding * 10 * reference::kKs;
     const double system = kAvrunding * 25.0;
-    auto blokker = [&](Simulator::Rolle rolle) {
-        return lesTilbake(sim->target(rolle), 26, 3 * N);
-    };
+    auto blokker = [&](Simulator::Role rolle) { return lesTilbake(sim->target(rolle), 26, 3 * N); };
     forventVektorer(les(Simulator::kF), ark.F, kraft, "F");
     forventBlokker(blokker(Simulator::kDFDX), ark.DFDX, kraft, "DFDX");
-    forventBlokker(blokker(Simulator::kDFDV), ark.DFDV, kAvrunding * 10 * referanse::kKd, "DFDV");
+    forventBlokker(blokker(Simulator::kDFDV), ark.DFDV, kAvrunding * 10 * reference::kKd, "DFDV");
     forventBlokker(blokker(Simulator::kA), ark.A, system, "A");
     forventVektorer(les(Simulator::kB), ark.b, kraft, "b");
     forventVektorer(les(Simulator::kP), ark.P, system, "P");
@@ -173,7 +171,7 @@ TEST_F(SimulatorStep, LeavesTheFixedFunctionStateAsItFoundIt) {
 
 TEST_F(SimulatorStep, EachStepExchangesPositionAndVelocityTargets) {
     struct Forventet {
-        Simulator::Rolle rolle;
+        Simulator::Role rolle;
         int fbo;
         GLenum etterEtt;
     };
@@ -211,7 +209,7 @@ TEST_F(SimulatorStep, EachDumpFileHoldsTheTextOfItsOwnRolesTexture) {
 
     const struct {
         const char* fil;
-        Simulator::Rolle rolle;
+        Simulator::Role rolle;
         bool blokk;  // 26 x 3N rather than W x H
     } dumper[] = {
         {"F.txt", Simulator::kF, false},      {"DFDX.txt", Simulator::kDFDX, true},
@@ -246,7 +244,7 @@ TEST_F(SimulatorStep, TheForcePassAddsTheDampingOfEverySpringToGravity) {
     constexpr float kFart = 0.5f;  // m/s of the moving particle, along +x
     constexpr int kC = 5;          // the moving particle, inside the sheet
     constexpr int kR = 5;
-    sim->settFjaer(0.0f, kKd);
+    sim->setSpringConstants(0.0f, kKd);
     std::vector<float> fart(4 * N, 0.0f);
     fart[4 * (kR * W + kC)] = kFart;
     lastOpp(sim->target(Simulator::kVel), fart);
@@ -262,7 +260,7 @@ TEST_F(SimulatorStep, TheForcePassAddsTheDampingOfEverySpringToGravity) {
         const char* hvem;
         int dc;
         int dr;
-        Vek kraft;  // beyond gravity, N
+        Vec kraft;  // beyond gravity, N
     } tilfeller[] = {
         {"the moving particle", 0, 0, {-kKd * brems * kFart, 0, 0}},
         {"along the spring in x", 1, 0, {kKd * kFart, 0, 0}},
@@ -275,7 +273,7 @@ TEST_F(SimulatorStep, TheForcePassAddsTheDampingOfEverySpringToGravity) {
         {"two over, two up", 2, 2, {kKd * kFart * 16 / 20, kKd * kFart * 8 / 20, 0}},
         {"beyond the neighbourhood", 3, 0, {0, 0, 0}},
     };
-    const Vek vekt = {0, 0, referanse::kMasse * referanse::kTyngde};
+    const Vec vekt = {0, 0, reference::kMass * reference::kGravity};
     for (const auto& t : tilfeller) {
         const float* f = &F[4 * ((kR + t.dr) * W + kC + t.dc)];
         for (int e = 0; e < 3; ++e) {
