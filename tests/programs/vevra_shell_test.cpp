@@ -3,6 +3,9 @@
 // and on the window's close button.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -30,6 +33,16 @@ void startAndRunFrames(Program& vevra) {
 TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderStepsOncePerPressAndQuitsOnEscape) {
     ScratchFolder folder;
     std::filesystem::create_directory(folder / "ut-filer");
+    // The temporary a run killed mid-dump left behind, and one of a run still dumping.
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    const std::string deadLeftover =
+        folder.write("ut-filer/A.txt." + std::to_string(child) + ".tmp", "cut");
+    const std::string liveLeftover =
+        folder.write("ut-filer/A.txt." + std::to_string(getpid()) + ".tmp", "being written");
     Program vevra(VEVRA_PROGRAM, folder.path());
     startAndRunFrames(vevra);
 
@@ -46,6 +59,8 @@ TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderStepsOncePerPressAndQuits
                                                          << vevra.report();
     EXPECT_EQ(countLinesStartingWith(folder.read("ut-filer/F.txt"), "0("), 10)
         << "a dump of the 10 x 10 forces";
+    EXPECT_FALSE(std::filesystem::exists(deadLeftover)) << "a killed run's temporary is removed";
+    EXPECT_TRUE(std::filesystem::exists(liveLeftover)) << "a running one's temporary stays";
     EXPECT_EQ(countLinesStartingWith(out, "Skal lage CGStruct("), kPrograms) << vevra.report();
     const std::string both = out + vevra.standardError();
     EXPECT_EQ(both.find("Klarte ikke"), std::string::npos) << vevra.report();
