@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "program.h"
@@ -67,14 +68,41 @@ TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderStepsOncePerPressAndQuits
     EXPECT_EQ(both.find("GL-error"), std::string::npos) << vevra.report();
 }
 
-TEST(VevraShell, CloseButtonEndsWithStatusZero) {
+struct EndingCase {
+    const char* label;
+    void (*end)(Program& vevra);
+    int status;
+    bool reportsLostDisplay;
+};
+
+const EndingCase kEndings[] = {
+    {"CloseButton", [](Program& vevra) { vevra.requestClose(); }, 0, false},
+    // The server closes vevra's connection, as when the server itself goes away.
+    {"DisplayLost", [](Program& vevra) { vevra.xdotool("windowkill %w"); }, 1, true},
+};
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const EndingCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class VevraEnding : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(VevraEnding, EndsOnceWithItsStatus) {
+    const EndingCase& c = GetParam();
     ScratchFolder folder;
     Program vevra(VEVRA_PROGRAM, folder.path());
     startAndRunFrames(vevra);
 
-    vevra.requestClose();
+    c.end(vevra);
 
-    EXPECT_TRUE(vevra.waitForExit(0));
+    EXPECT_TRUE(vevra.waitForExit(c.status));
+    const bool reported =
+        vevra.standardError().find("Mistet forbindelsen til X-tjeneren") != std::string::npos;
+    EXPECT_EQ(reported, c.reportsLostDisplay) << vevra.report();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, VevraEnding, testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

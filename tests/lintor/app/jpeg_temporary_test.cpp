@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -68,6 +69,11 @@ constexpr PlantedCase kPlanted[] = {
     {"FifoAtFixedName", false, Planted::kFifo},
     {"FifoAtOwnName", true, Planted::kFifo},
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const PlantedCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class FramePlantedAtTemporary : public testing::TestWithParam<PlantedCase> {};
 

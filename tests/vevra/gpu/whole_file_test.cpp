@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,11 @@ constexpr PlantedCase kPlanted[] = {
     {"FifoAtFixedName", false, Planted::kFifo},
     {"FifoAtOwnName", true, Planted::kFifo},
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const PlantedCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class PlantedAtTemporary : public testing::TestWithParam<PlantedCase> {};
 
