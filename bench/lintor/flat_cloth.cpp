@@ -2,31 +2,13 @@
 #include "flat_cloth.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 constexpr double kGravity = Fabric::kGravity;
-constexpr double kZeroLength = Fabric::kZeroLength;
 constexpr double kVelocityRetention = Fabric::kVelocityRetention;
 constexpr double kOmega = Fabric::kOmega;
-constexpr int kSweeps = Fabric::kSweeps;
-
-void springConstants(int kind, double& ks, double& kd) {
-    switch (kind) {
-        case STRETCH:
-            ks = STRETCH_KS, kd = STRETCH_KD;
-            return;
-        case BEND:
-            ks = BEND_KS, kd = BEND_KD;
-            return;
-        case SHEAR:
-            ks = SHEAR_KS, kd = SHEAR_KD;
-            return;
-        default:
-            ks = 0.0, kd = 0.0;
-    }
-}
+constexpr int kSweeps = SolveSettings::kDefaultSweeps;
 
 Vek3 particle(const std::vector<double>& a, int p) {
     return Vek3(static_cast<float>(a[3 * p]), static_cast<float>(a[3 * p + 1]),
@@ -110,43 +92,21 @@ void FlatCloth::beregnF() {
     for (const SpringSlots& spring : springs) {
         const int a = spring.a;
         const int b = spring.b;
-        double ks, kd;
-        springConstants(spring.kind, ks, kd);
-        const Vek3 d = particle(x, b) - particle(x, a);
-        const Vek3 dv = particle(v, b) - particle(v, a);
-        const double dd = d.dot(d);
-        double L = std::sqrt(dd);
-        const double ext = L - spring.rest;
-        if (L == 0.0) {
-            L = kZeroLength;
-        }
-        const double qq = 1.0 / L;
-        const Vek3 u = d.scaled(-qq);
-        const Vek3 nab = d.scaled(qq);
-        const double s = nab.dot(dv);
-        const Vek3 f = u.scaled(-ks * ext - kd * s);
-        F[3 * a] += f.x;
-        F[3 * a + 1] += f.y;
-        F[3 * a + 2] += f.z;
-        F[3 * b] -= f.x;
-        F[3 * b + 1] -= f.y;
-        F[3 * b + 2] -= f.z;
-        const double g = qq - dd * (qq * qq * qq);
-        const Vek3 dirs[2] = {u, nab};
-        for (int pair = 0; pair < 4; ++pair) {
-            const int ii = pair / 2;
-            const int jj = pair % 2;
-            const double sigma = ii == jj ? 1.0 : -1.0;
-            const Mat3 O = outer(dirs[ii], dirs[jj]);
-            const double G = static_cast<float>(sigma * g);
-            double* kx = &dFdx[9 * static_cast<size_t>(spring.slot[pair])];
-            double* kv = &dFdv[9 * static_cast<size_t>(spring.slot[pair])];
-            for (int r = 0; r < 3; ++r) {
-                for (int c = 0; c < 3; ++c) {
-                    const double o = O(r, c);
-                    kx[3 * r + c] += r == c ? -ks * (G * ext + o) - G * s * kd : -ks * o;
-                    kv[3 * r + c] += -kd * o;
-                }
+        const SpringForce k =
+            springForce(particle(x, b) - particle(x, a), particle(v, b) - particle(v, a),
+                        spring.rest, constantsFor(spring.kind));
+        F[3 * a] += k.force.x;
+        F[3 * a + 1] += k.force.y;
+        F[3 * a + 2] += k.force.z;
+        F[3 * b] -= k.force.x;
+        F[3 * b + 1] -= k.force.y;
+        F[3 * b + 2] -= k.force.z;
+        for (int block = 0; block < 4; ++block) {
+            double* kx = &dFdx[9 * static_cast<size_t>(spring.slot[block])];
+            double* kv = &dFdv[9 * static_cast<size_t>(spring.slot[block])];
+            for (int e = 0; e < 9; ++e) {
+                kx[e] += k.dFdx[block].m[e];
+                kv[e] += k.dFdv[block].m[e];
             }
         }
     }

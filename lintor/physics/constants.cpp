@@ -3,14 +3,6 @@
 
 #include "lintor/physics/tri_mesh.h"
 
-double dt = 0.01;
-double springScale = 1.0;
-double STRETCH_KS = 10000 / springScale;
-double STRETCH_KD = 0.0001 / springScale;
-double BEND_KS = 10 / springScale;
-double BEND_KD = 0.0001 / springScale;
-double SHEAR_KS = 10000 / springScale;
-double SHEAR_KD = 0.0001 / springScale;
 int fixedCount = 0;
 bool massDirty = true;
 int currentKind = STRETCH;

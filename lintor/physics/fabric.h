@@ -4,7 +4,8 @@
 //     (M - h dF/dv - h^2 dF/dx) acc = F + h (dF/dx) v
 //
 // for the acceleration acc of the free particles with filtered block-Jacobi
-// sweeps, then sets v' = 0.999 v + h acc and x' = x + h v'.
+// sweeps, then sets v' = 0.999 v + h acc and x' = x + h v'. How many sweeps
+// is a setting the caller gives the step (solve_settings.h).
 //
 // Units are SI (m, m/s, N, kg); gravity is 9.81 m/s^2 along +z. Particle p
 // owns elements 3p .. 3p + 2 of every Array and block row and column p of
@@ -15,6 +16,7 @@
 
 #include "lintor/physics/constants.h"
 #include "lintor/physics/mat3.h"
+#include "lintor/physics/solve_settings.h"
 #include "lintor/physics/tri_mesh.h"
 #include "lintor/sparse/array.h"
 #include "lintor/sparse/smatrise.h"
@@ -23,16 +25,12 @@ class Fabric {
   public:
     // Gravitational acceleration along +z, m/s^2.
     static constexpr double kGravity = 9.81;
-    // Stands in for the length of a spring whose ends coincide, metres.
-    static constexpr double kZeroLength = 1e-22;
+    // Mass of every particle at construction, kg.
+    static constexpr double kParticleMass = 1.0;
     // Velocity kept per step by the integration's damping.
     static constexpr double kVelocityRetention = 0.999;
     // Relaxation weight of a Jacobi sweep: 1, the plain Jacobi update.
     static constexpr double kOmega = 1.0;
-    // Jacobi sweeps per step. There is no convergence test: the step always
-    // does this many, the count the cloth's constants were tuned with, so the
-    // step's result depends on it and changing it changes every trajectory.
-    static constexpr int kSweeps = 9;
 
     int stepCount = 0;
     SMatrise dFdx;    // dF/dx, rebuilt by every force evaluation
@@ -46,13 +44,15 @@ class Fabric {
     Array acc;        // solution of the step's system, m/s^2
     Array normals;    // vertex normals, written by the rendering
     TriMesh mesh;
-    double w = 0.0;     // mass of every particle, kg
-    double time = 0.0;  // simulated time, s
+    double w = kParticleMass;  // mass of every particle, kg
+    double time = 0.0;         // simulated time, s
     SMatrise hdFdv, h2dFdx, dFsum;
     Array rhs, hv, dFdxHv, fSum;
     // Solver work storage, sized by the first solve and reused after it.
     Array jacobiQ;                  // the new iterate of a sweep
     Array jacobiBF;                 // the filtered right-hand side
+    Array jacobiResidual;           // B - A X of the iterate a measuring sweep starts from
+    Array jacobiFilteredResidual;   // the same, filtered
     std::vector<Mat3> diagInverse;  // inverted diagonal blocks of A
     // The block pattern of dFdx and dFdv, one sorted list of columns per
     // block row (row i: patternCol[patternStart[i] .. patternStart[i + 1] - 1]),
@@ -72,15 +72,20 @@ class Fabric {
     void init(int gridN = GRID_N);
     // F, dFdx and dFdv for the current x and v.
     void beregnF();
-    // One time step from the forces of the preceding beregnF.
-    void step();
-    // Approximately solves A X = B in kSweeps filtered block-Jacobi sweeps; X holds
-    // the starting value on entry.
-    void solveJacobi(Array& X, SMatrise& A, const Array& B, int n);
+    // One time step from the forces of the preceding beregnF, its system
+    // solved as the settings say.
+    SolveReport step(const SolveSettings& solve = SolveSettings());
+    // Approximately solves A X = B in filtered block-Jacobi sweeps, as many
+    // as the settings say; X holds the starting value on entry.
+    SolveReport solveJacobi(Array& X, SMatrise& A, const Array& B, int n,
+                            const SolveSettings& settings = SolveSettings());
     // y = filter x: x with every fixed particle's components zeroed.
     void applyFilter(Array& y, const Array& x);
 
   private:
+    // Stages of solveJacobi.
+    SolveReport sweepToTolerance(Array& X, const SMatrise& A, const SolveSettings& settings);
+    double filteredRelativeResidual();
     // Stages of step.
     void buildMassMatrix();
     void assembleSystemMatrix(double h);

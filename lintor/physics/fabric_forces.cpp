@@ -1,38 +1,16 @@
 // Forces and their Jacobians: gravity plus one damped spring per entry of the
-// mesh's edge list. For a spring from a to b with direction n (unit, a to b),
-// length L, rest length r, extension ext = L - r and rate s = n . (vb - va),
-// the force on a is n (ks ext + kd s) and its opposite acts on b. The blocks
-// of dF/dx are -ks sigma n n^T plus a diagonal term from g = 1/L - |d|^2/L^3,
-// those of dF/dv are -kd sigma n n^T, with sigma = +1 on the diagonal blocks
-// (a, a), (b, b) and -1 on (a, b), (b, a). The direction from b to a is -n.
+// mesh's edge list. Each spring's force and blocks come from springForce
+// (spring_force.h, which states the formula) and are added into F and into
+// the blocks (a, a), (a, b), (b, a), (b, b) of dF/dx and dF/dv, spring by
+// spring in the edge list's order.
 //
-// Positions and velocities enter as single-precision vectors and the spring
-// direction and force are single-precision vectors; lengths, coefficients,
-// Jacobian entries and every sum are double.
+// Positions and velocities enter the kernel as single-precision vectors;
+// every sum into F and the blocks is double.
 #include <algorithm>
-#include <cmath>
 
 #include "lintor/physics/fabric.h"
 
 namespace {
-
-struct SpringConstants {
-    double ks;
-    double kd;
-};
-
-SpringConstants constantsFor(int kind) {
-    switch (kind) {
-        case STRETCH:
-            return {STRETCH_KS, STRETCH_KD};
-        case BEND:
-            return {BEND_KS, BEND_KD};
-        case SHEAR:
-            return {SHEAR_KS, SHEAR_KD};
-        default:
-            return {0.0, 0.0};
-    }
-}
 
 [[gnu::always_inline]] inline Vek3 particle(const Array& a, int p) {
     return Vek3(static_cast<float>(a(3 * p)), static_cast<float>(a(3 * p + 1)),
@@ -167,58 +145,21 @@ void Fabric::addGravity() {
 void Fabric::addSpring(const Spring& spring) {
     const int a = spring.a;
     const int b = spring.b;
-    const SpringConstants k = constantsFor(spring.kind);
-    const double ks = k.ks;
-    const double kd = k.kd;
+    const SpringForce k =
+        springForce(particle(x, b) - particle(x, a), particle(v, b) - particle(v, a), spring.rest,
+                    constantsFor(spring.kind));
+    F(3 * a) += k.force.x;
+    F(3 * a + 1) += k.force.y;
+    F(3 * a + 2) += k.force.z;
+    F(3 * b) -= k.force.x;
+    F(3 * b + 1) -= k.force.y;
+    F(3 * b + 2) -= k.force.z;
 
-    const Vek3 d = particle(x, b) - particle(x, a);
-    const Vek3 dv = particle(v, b) - particle(v, a);
-    const double lengthSquared = d.dot(d);
-    double length = std::sqrt(lengthSquared);
-    const double extension = length - spring.rest;
-    if (length == 0.0) {
-        length = kZeroLength;
-    }
-    const double inverseLength = 1.0 / length;
-    const Vek3 towardA = d.scaled(-inverseLength);
-    const Vek3 towardB = d.scaled(inverseLength);
-    const double rate = towardB.dot(dv);
-
-    // The force on a; b takes its opposite.
-    const Vek3 force = towardA.scaled(-ks * extension - kd * rate);
-    F(3 * a) += force.x;
-    F(3 * a + 1) += force.y;
-    F(3 * a + 2) += force.z;
-    F(3 * b) -= force.x;
-    F(3 * b + 1) -= force.y;
-    F(3 * b + 2) -= force.z;
-
-    // The blocks (a, a), (a, b), (b, a), (b, b), each from the outer product
-    // of the two ends' directions and sigma g rounded to float, added
-    // element by element straight into the stored blocks.
-    const double g =
-        inverseLength - lengthSquared * (inverseLength * inverseLength * inverseLength);
     Mat3* xBlocks[4];
     Mat3* vBlocks[4];
     springBlocks(dFdx, dFdv, a, b, xBlocks, vBlocks);
-    const Vek3 direction[2] = {towardA, towardB};
     for (int block = 0; block < 4; ++block) {
-        const int rowEnd = block / 2;
-        const int colEnd = block % 2;
-        const double sigma = rowEnd == colEnd ? 1.0 : -1.0;
-        const Mat3 nnT = outer(direction[rowEnd], direction[colEnd]);
-        const double sigmaG = static_cast<float>(sigma * g);
-        Mat3& Kx = *xBlocks[block];
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 3; ++col) {
-                Kx(row, col) +=
-                    row == col ? -ks * (sigmaG * extension + nnT(row, col)) - sigmaG * rate * kd
-                               : -ks * nnT(row, col);
-            }
-        }
-        Mat3& Kv = *vBlocks[block];
-        for (int e = 0; e < 9; ++e) {
-            Kv.m[e] += -kd * nnT.m[e];
-        }
+        *xBlocks[block] += k.dFdx[block];
+        *vBlocks[block] += k.dFdv[block];
     }
 }

@@ -3,11 +3,12 @@
 //     A   = M - (h dF/dv + h^2 dF/dx)
 //     rhs = F + dF/dx (h v)
 //
-// solves A acc = rhs for the free particles and integrates. The mass matrix
+// solves A acc = rhs for the free particles as the solve settings say, and
+// integrates. The mass matrix
 // is built once, from the mass at the first step.
 #include "lintor/physics/fabric.h"
 
-void Fabric::step() {
+SolveReport Fabric::step(const SolveSettings& solve) {
     const double h = dt;
     const int n = mesh.vertexCount;
     stepCount += 1;
@@ -20,9 +21,10 @@ void Fabric::step() {
     assembleSystemMatrix(h);
     startFromForce();
     assembleRightHandSide(h);
-    solveJacobi(acc, A, rhs, n);
+    const SolveReport report = solveJacobi(acc, A, rhs, n, solve);
     integrate(x, v, acc, h, n);
     time += h;
+    return report;
 }
 
 // M = w I, one diagonal block per particle.

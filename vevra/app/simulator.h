@@ -26,6 +26,10 @@
 #include <vector>
 
 class CGStruct;
+namespace program {
+struct ForceParams;
+}
+struct StartArrays;
 class Tekstur;
 class DrawObject;
 class PassState;
@@ -115,9 +119,17 @@ class Simulator {
     unsigned int fbo(int i) const { return m_fbo[i]; }
 
   private:
+    // The stages of construction.
+    void createPrograms();
+    void createTextures(const StartArrays& start);
+    void createTargets();
+
     // One quad over the viewport, inside a run of passes.
     void drawQuad();
     void beregnKrefter();
+    // One of the three force passes into target, whose size is width x height.
+    void forcePass(CGStruct& program, const program::ForceParams& at, Rolle target, int width,
+                   int height);
     void solve();
     void integrer();
     void bytt(Rolle a, Rolle b);

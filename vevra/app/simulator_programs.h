@@ -23,6 +23,26 @@ inline constexpr const char* kBeregnDFDX[] = {"P0", "V0", "rest", "ks", "kd", "s
 enum BeregnDFDV { kDvP0, kDvV0, kDvKs, kDvKd, kDvSizeBIG, kDvSize };
 inline constexpr const char* kBeregnDFDV[] = {"P0", "V0", "ks", "kd", "sizeBIG", "size"};
 
+// Where the three force programs keep the parameters they share; kAbsent for
+// one a program does not have.
+inline constexpr int kAbsent = -1;
+struct ForceParams {
+    int p0;
+    int v0;
+    int rest;
+    int ks;
+    int kd;
+    int sizeBig;
+    int size;
+    int masse;
+};
+inline constexpr ForceParams kBeregnFParams = {kFP0, kFV0,    kFRest, kFKs,
+                                               kFKd, kAbsent, kFSize, kFMasse};
+inline constexpr ForceParams kBeregnDFDXParams = {kDxP0, kDxV0,      kDxRest, kDxKs,
+                                                  kDxKd, kDxSizeBIG, kDxSize, kAbsent};
+inline constexpr ForceParams kBeregnDFDVParams = {kDvP0, kDvV0,      kAbsent, kDvKs,
+                                                  kDvKd, kDvSizeBIG, kDvSize, kAbsent};
+
 inline constexpr const char* kLinkSparse[] = {"tex", "size"};
 
 enum ItererV0 { kIvV0, kIvDV, kIvDt, kIvSize };

@@ -86,58 +86,58 @@ void Simulator::step() {
     }
 }
 
+// The force program reads the state at one texel per particle, the two
+// Jacobian programs write one texel per row of a block; every parameter the
+// program has is set, each from the one value it stands for.
+void Simulator::forcePass(CGStruct& program, const program::ForceParams& at, Rolle target,
+                          int width, int height) {
+    m_state->setTarget(*m_targets[target]);
+    m_state->useProgram(program, true);
+    CGparameter* par = program.m_fragmentParams;
+    m_state->bindInput(GL_TEXTURE0, *m_targets[kPos], par[at.p0]);
+    m_state->bindInput(GL_TEXTURE1, *m_targets[kVel], par[at.v0]);
+    if (at.rest != program::kAbsent) {
+        m_state->bindInput(GL_TEXTURE2, *m_rest, par[at.rest]);
+    }
+    m_state->set1f(par[at.ks], m_ks);
+    m_state->set1f(par[at.kd], m_kd);
+    if (at.sizeBig != program::kAbsent) {
+        settSize(*m_state, par[at.sizeBig], kBlokkBredde, 3 * m_width * m_height);
+    }
+    settSize(*m_state, par[at.size], m_width, m_height);
+    if (at.masse != program::kAbsent) {
+        m_state->set1f(par[at.masse], kMasse);
+    }
+    settSize(*m_state, program.m_vertexParams[program::kVertexSize], width, height);
+    m_state->viewport(0, 0, width, height);
+    glClear(kClearAlle);
+    drawQuad();
+}
+
 void Simulator::beregnKrefter() {
-    using namespace program;
     const int blokkHoeyde = 3 * m_width * m_height;
-
-    DrawObject* f = m_targets[kF];
-    m_state->setTarget(*f);
-    m_state->useProgram(*m_beregnF, true);
-    CGparameter* par = m_beregnF->m_fragmentParams;
-    m_state->bindInput(GL_TEXTURE0, *m_targets[kPos], par[kFP0]);
-    m_state->bindInput(GL_TEXTURE1, *m_targets[kVel], par[kFV0]);
-    m_state->bindInput(GL_TEXTURE2, *m_rest, par[kFRest]);
-    m_state->set1f(par[kFKs], m_ks);
-    m_state->set1f(par[kFKd], m_kd);
-    settSize(*m_state, par[kFSize], m_width, m_height);
-    m_state->set1f(par[kFMasse], kMasse);
-    settSize(*m_state, m_beregnF->m_vertexParams[kVertexSize], m_width, m_height);
-    m_state->viewport(0, 0, m_width, m_height);
-    glClear(kClearAlle);
-    drawQuad();
-
-    m_state->setTarget(*m_targets[kDFDX]);
-    m_state->useProgram(*m_beregnDFDX, true);
-    par = m_beregnDFDX->m_fragmentParams;
-    m_state->bindInput(GL_TEXTURE0, *m_targets[kPos], par[kDxP0]);
-    m_state->bindInput(GL_TEXTURE1, *m_targets[kVel], par[kDxV0]);
-    m_state->bindInput(GL_TEXTURE2, *m_rest, par[kDxRest]);
-    m_state->set1f(par[kDxKs], m_ks);
-    m_state->set1f(par[kDxKd], m_kd);
-    settSize(*m_state, par[kDxSizeBIG], kBlokkBredde, blokkHoeyde);
-    settSize(*m_state, par[kDxSize], m_width, m_height);
-    settSize(*m_state, m_beregnDFDX->m_vertexParams[kVertexSize], kBlokkBredde, blokkHoeyde);
-    m_state->viewport(0, 0, kBlokkBredde, blokkHoeyde);
-    glClear(kClearAlle);
-    drawQuad();
-
-    m_state->setTarget(*m_targets[kDFDV]);
-    m_state->useProgram(*m_beregnDFDV, true);
-    par = m_beregnDFDV->m_fragmentParams;
-    m_state->bindInput(GL_TEXTURE0, *m_targets[kPos], par[kDvP0]);
-    m_state->bindInput(GL_TEXTURE1, *m_targets[kVel], par[kDvV0]);
-    m_state->set1f(par[kDvKs], m_ks);
-    m_state->set1f(par[kDvKd], m_kd);
-    settSize(*m_state, par[kDvSizeBIG], kBlokkBredde, blokkHoeyde);
-    settSize(*m_state, par[kDvSize], m_width, m_height);
-    settSize(*m_state, m_beregnDFDV->m_vertexParams[kVertexSize], kBlokkBredde, blokkHoeyde);
-    m_state->viewport(0, 0, kBlokkBredde, blokkHoeyde);
-    glClear(kClearAlle);
-    drawQuad();
-
+    forcePass(*m_beregnF, program::kBeregnFParams, kF, m_width, m_height);
+    forcePass(*m_beregnDFDX, program::kBeregnDFDXParams, kDFDX, kBlokkBredde, blokkHoeyde);
+    forcePass(*m_beregnDFDV, program::kBeregnDFDVParams, kDFDV, kBlokkBredde, blokkHoeyde);
     sumRekke();
 }
 
+// The symbols of the method (top of this file) and the roles that hold them:
+//
+//   A        A              system matrix, block layout
+//   b        b              right-hand side; b1 holds its parts on the way
+//   P1       P1             the reciprocal diagonal of A, the preconditioner;
+//                           P holds the diagonal itself
+//   a        DV             current iterate; DV1 receives the next one
+//   r        r              current residual; r1 receives the next one
+//   c        c              search direction; cTmp its unfiltered successor
+//   q, s     QS             q = S A c, then s = S P1 r, one after the other
+//   delta0   Var (0, 0)     b . (S P b); computed, read only by the dump
+//   delta    Var idxNy      newest r . s; idxGammel holds the one before
+//   1/alpha  Var (0, 3)     (c . q) / delta
+//
+// DV and DV1, r and r1 exchange roles after each write (bytt), so the names
+// above always denote the current texture.
 void Simulator::solve() {
     using namespace program;
     const int w = m_width;

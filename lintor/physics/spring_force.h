@@ -1,0 +1,87 @@
+// The force of one damped spring and its blocks of dF/dx and dF/dv, as a pure
+// function of the spring's state: the library's force evaluation and the
+// benchmark's flat-array step both call it, so the two cannot drift apart.
+//
+// For a spring from a to b with d = x_b - x_a, L = |d|, rest length r,
+// u_b = d / L (unit, a to b), u_a = -u_b, extension e = L - r and rate
+// s = u_b . (v_b - v_a), the force on a is
+//
+//     f_a = u_b (ks e + kd s),    f_b = -f_a,
+//
+// and with sigma = +1 for the blocks (a, a), (b, b), -1 for (a, b), (b, a),
+// G = float(sigma g) and g = 1/L - |d|^2/L^3, the blocks (i, j) are
+//
+//     dF/dx (i, j) = -ks u_i u_j^T - G (ks e + kd s) I,
+//     dF/dv (i, j) = -kd u_i u_j^T.
+//
+// g vanishes in exact arithmetic (|d|^2 = L^2); what is left of it is a
+// rounding residue, and the diagonal term is kept because the cloth's pinned
+// trajectories include it.
+//
+// d, v_b - v_a, the directions and the force are single-precision vectors;
+// lengths, coefficients and the blocks are double. The pinned results depend
+// on the order of every operation below, not only on the formula.
+#pragma once
+
+#include <cmath>
+
+#include "lintor/physics/mat3.h"
+#include "lintor/physics/vek3.h"
+
+// Stands in for the length of a spring whose ends coincide, metres: the
+// direction is then zero and the force the extension's alone.
+constexpr double kZeroLength = 1e-22;
+
+struct SpringConstants {
+    double ks;  // spring constant, N/m
+    double kd;  // damping constant, N s/m
+};
+
+struct SpringForce {
+    Vek3 force;  // on end a, N; end b takes its opposite
+    // Blocks (a, a), (a, b), (b, a), (b, b): dF/dx in N/m, dF/dv in N s/m.
+    Mat3 dFdx[4];
+    Mat3 dFdv[4];
+};
+
+// d = x_b - x_a in metres, dv = v_b - v_a in m/s, rest in metres.
+[[gnu::always_inline]] inline SpringForce springForce(const Vek3& d, const Vek3& dv, double rest,
+                                                      SpringConstants k) {
+    const double lengthSquared = d.dot(d);
+    double length = std::sqrt(lengthSquared);
+    const double extension = length - rest;
+    if (length == 0.0) {
+        length = kZeroLength;
+    }
+    const double inverseLength = 1.0 / length;
+    const Vek3 towardA = d.scaled(-inverseLength);
+    const Vek3 towardB = d.scaled(inverseLength);
+    const double rate = towardB.dot(dv);
+
+    SpringForce out;
+    out.force = towardA.scaled(-k.ks * extension - k.kd * rate);
+
+    const double g =
+        inverseLength - lengthSquared * (inverseLength * inverseLength * inverseLength);
+    const Vek3 direction[2] = {towardA, towardB};
+    for (int block = 0; block < 4; ++block) {
+        const int rowEnd = block / 2;
+        const int colEnd = block % 2;
+        const double sigma = rowEnd == colEnd ? 1.0 : -1.0;
+        const Mat3 nnT = outer(direction[rowEnd], direction[colEnd]);
+        const double sigmaG = static_cast<float>(sigma * g);
+        Mat3& Kx = out.dFdx[block];
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                Kx(row, col) =
+                    row == col ? -k.ks * (sigmaG * extension + nnT(row, col)) - sigmaG * rate * k.kd
+                               : -k.ks * nnT(row, col);
+            }
+        }
+        Mat3& Kv = out.dFdv[block];
+        for (int e = 0; e < 9; ++e) {
+            Kv.m[e] = -k.kd * nnT.m[e];
+        }
+    }
+    return out;
+}
