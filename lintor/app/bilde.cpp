@@ -31,6 +31,22 @@ struct JumpingErrorManager {
     std::longjmp(manager->resume, 1);
 }
 
+// libjpeg's progress monitor with what refusing a file needs: it is called at least once for
+// every scan that decompression reads.
+struct ScanLimit {
+    jpeg_progress_mgr monitor;  // first, as in JumpingErrorManager
+    const char* fileName;
+};
+
+void limitScans(j_common_ptr info) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMaxJpegScans) {
+        std::fprintf(stderr, "%s has too many scans: more than %d\n",
+                     reinterpret_cast<ScanLimit*>(info->progress)->fileName, kMaxJpegScans);
+        std::longjmp(reinterpret_cast<JumpingErrorManager*>(info->err)->resume, 1);
+    }
+}
+
 }  // namespace
 
 // Everything that must survive the longjmp lives in plain locals set before setjmp or in
@@ -51,6 +67,9 @@ Bilde lesJpeg(const char* fileName) {
     JumpingErrorManager errors;
     info.err = jpeg_std_error(&errors.standard);
     errors.standard.error_exit = reportAndJump;
+    ScanLimit scans{};
+    scans.monitor.progress_monitor = limitScans;
+    scans.fileName = fileName;
     unsigned char* volatile pixels = nullptr;
     if (setjmp(errors.resume)) {
         jpeg_destroy_decompress(&info);
@@ -59,6 +78,7 @@ Bilde lesJpeg(const char* fileName) {
         return Bilde{};
     }
     jpeg_create_decompress(&info);
+    info.progress = &scans.monitor;
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     jpeg_calc_output_dimensions(&info);
