@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "death.h"
 #include "hidden_gl_window.h"
 #include "scratch_folder.h"
 
@@ -118,8 +119,7 @@ TEST_F(CGStructTest, IncludedFilesComeFromTheWorkingDirectoryFirst) {
     m_dir.write("helper.cg", "float4 value(float gain)\n{\n    return float4(gian);\n}\n");
     EXPECT_EXIT(
         {
-            std::fflush(stdout);
-            dup2(STDERR_FILENO, STDOUT_FILENO);
+            stdoutToStderr();
             CGStruct pair(nullptr, "included.cg", nullptr, 0, names, 1, nullptr, "fragmentMain");
         },
         ExitedWithCode(EXIT_FAILURE),
@@ -203,8 +203,7 @@ TEST_F(CGStructTest, ProgramBrokenInBothPlacesIsReportedOnceWithBothPlacesErrors
     const std::string shipped = std::string(VEVRA_CG_PROGRAM_DIR) + "/broken.cg";
     EXPECT_EXIT(
         {
-            std::fflush(stdout);
-            dup2(STDERR_FILENO, STDOUT_FILENO);
+            stdoutToStderr();
             CGStruct pair("params.cg", "broken.cg", nullptr, 0, nullptr, 0, "vertexMain",
                           "fragmentMain");
         },
@@ -223,9 +222,7 @@ TEST_F(CGStructTest, ProgramThatCompilesNowhereEndsTheProcessWithTheReport) {
         SCOPED_TRACE(c.label);
         EXPECT_EXIT(
             {
-                // The report goes to standard output; death tests see stderr.
-                std::fflush(stdout);
-                dup2(STDERR_FILENO, STDOUT_FILENO);
+                stdoutToStderr();
                 CGStruct pair(c.vertexFile, c.fragmentFile, nullptr, 0, nullptr, 0, "vertexMain",
                               c.fragmentEntry);
             },
@@ -298,8 +295,7 @@ TEST_F(CGStructTest, NotRegularIncludedFileEndsTheProcessWithTheReport) {
         plant(dir, "helper.cg", c.what);
         EXPECT_EXIT(
             {
-                std::fflush(stdout);
-                dup2(STDERR_FILENO, STDOUT_FILENO);
+                stdoutToStderr();
                 CGStruct pair(nullptr, "included.cg", nullptr, 0, names, 1, nullptr,
                               "fragmentMain");
             },
