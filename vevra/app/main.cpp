@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     setenv("LP_NUM_THREADS", "0", 0);
     glutInit(&argc, argv);
     refuseLeftoverArguments(argc, argv);
+    watchDisplay();
     glutInitWindowSize(kWindowWidth, kWindowHeight);
     glutInitWindowPosition(0, 0);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
