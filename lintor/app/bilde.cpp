@@ -4,7 +4,6 @@
 // but removes its cut temporary file first.
 #include "lintor/app/bilde.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <jpeglib.h>
 
 #include "lintor/app/input_file.h"
+#include "lintor/app/temporary_file.h"
 
 namespace {
 
@@ -29,6 +29,22 @@ struct JumpingErrorManager {
     auto* manager = reinterpret_cast<JumpingErrorManager*>(info->err);
     (*info->err->output_message)(info);
     std::longjmp(manager->resume, 1);
+}
+
+// libjpeg's progress monitor with what refusing a file needs: it is called at least once for
+// every scan that decompression reads.
+struct ScanLimit {
+    jpeg_progress_mgr monitor;  // first, as in JumpingErrorManager
+    const char* fileName;
+};
+
+void limitScans(j_common_ptr info) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMaxJpegScans) {
+        std::fprintf(stderr, "%s has too many scans: more than %d\n",
+                     reinterpret_cast<ScanLimit*>(info->progress)->fileName, kMaxJpegScans);
+        std::longjmp(reinterpret_cast<JumpingErrorManager*>(info->err)->resume, 1);
+    }
 }
 
 }  // namespace
@@ -51,6 +67,9 @@ Bilde lesJpeg(const char* fileName) {
     JumpingErrorManager errors;
     info.err = jpeg_std_error(&errors.standard);
     errors.standard.error_exit = reportAndJump;
+    ScanLimit scans{};
+    scans.monitor.progress_monitor = limitScans;
+    scans.fileName = fileName;
     unsigned char* volatile pixels = nullptr;
     if (setjmp(errors.resume)) {
         jpeg_destroy_decompress(&info);
@@ -59,6 +78,7 @@ Bilde lesJpeg(const char* fileName) {
         return Bilde{};
     }
     jpeg_create_decompress(&info);
+    info.progress = &scans.monitor;
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     jpeg_calc_output_dimensions(&info);
@@ -121,9 +141,8 @@ struct RemovingErrorManager {
     std::exit(EXIT_FAILURE);
 }
 
-// Creates the temporary for writing; O_NOFOLLOW keeps a planted symlink from redirecting it.
-std::FILE* createTemporary(const std::string& name) {
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+std::FILE* openTemporary(const char* fileName, std::string& name) {
+    const int fd = createTemporary(fileName, name);
     if (fd < 0) {
         return nullptr;
     }
@@ -136,19 +155,20 @@ std::FILE* createTemporary(const std::string& name) {
 
 }  // namespace
 
-// The image goes to "<name>.tmp" in the same folder and is renamed to its name only once it is
-// complete and closed, so a full disk, a killed process or a failed write never leaves a cut
-// file under the name; at worst the temporary stays behind after a kill.
+// The image goes to this process's own temporary in the same folder (temporary_file.h) and is
+// renamed to its name only once it is complete and closed, so a full disk, a killed process, a
+// failed write or another process writing the same name never leaves a cut or mixed file under
+// the name; at worst the temporary stays behind after a kill.
 void skrivJpeg(const char* fileName, int quality, const Bilde& image) {
-    const std::string temporaryName = std::string(fileName) + ".tmp";
+    std::string temporaryName;
     jpeg_compress_struct info;
     RemovingErrorManager errors;
     info.err = jpeg_std_error(&errors.standard);
     errors.standard.error_exit = reportRemoveAndExit;
-    errors.temporaryName = temporaryName.c_str();
     jpeg_create_compress(&info);
 
-    std::FILE* file = createTemporary(temporaryName);
+    std::FILE* file = openTemporary(fileName, temporaryName);
+    errors.temporaryName = temporaryName.c_str();
     if (file == nullptr) {
         std::fprintf(stderr, "can't open %s\n", fileName);
         jpeg_destroy_compress(&info);

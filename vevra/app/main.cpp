@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     // a value the user has set is kept.
     setenv("LP_NUM_THREADS", "0", 0);
     glutInit(&argc, argv);
+    watchDisplay();
     glutInitWindowSize(kWindowWidth, kWindowHeight);
     glutInitWindowPosition(0, 0);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
