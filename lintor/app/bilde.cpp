@@ -23,7 +23,17 @@ namespace {
 struct JumpingErrorManager {
     jpeg_error_mgr standard;  // first, so libjpeg's pointer to it is a pointer to the whole
     std::jmp_buf resume;
+    const char* fileName;
 };
+
+// libjpeg's messages (a damaged file's "Premature end of JPEG file" among them) name no file;
+// the reader's name them.
+void printWithFileName(j_common_ptr info) {
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    std::fprintf(stderr, "%s: %s\n", reinterpret_cast<JumpingErrorManager*>(info->err)->fileName,
+                 message);
+}
 
 [[noreturn]] void reportAndJump(j_common_ptr info) {
     auto* manager = reinterpret_cast<JumpingErrorManager*>(info->err);
@@ -54,12 +64,14 @@ void limitScans(j_common_ptr info) {
 Bilde lesJpeg(const char* fileName) {
     OpenFailure failure = OpenFailure::None;
     std::FILE* file = openRegularFile(fileName, failure);
+    const int openError = errno;
     if (failure == OpenFailure::NotRegular) {
         std::fprintf(stderr, "can't open %s: not a regular file\n", fileName);
         return Bilde{};
     }
     if (file == nullptr) {
         std::fprintf(stderr, "can't open %s\n", fileName);
+        reportOpenFailure(fileName, failure, openError);
         return Bilde{};
     }
 
@@ -67,6 +79,8 @@ Bilde lesJpeg(const char* fileName) {
     JumpingErrorManager errors;
     info.err = jpeg_std_error(&errors.standard);
     errors.standard.error_exit = reportAndJump;
+    errors.standard.output_message = printWithFileName;
+    errors.fileName = fileName;
     ScanLimit scans{};
     scans.monitor.progress_monitor = limitScans;
     scans.fileName = fileName;

@@ -261,7 +261,11 @@ TEST(LintorWindowTest, RunsOnWithoutClothImageAndWithAHostileLogo) {
     EXPECT_LT(pixelShare(shot, 0, 0, kCornerRight, kCornerBottom).coloured, 0.01);
     lintor.requestClose();
     EXPECT_TRUE(lintor.waitForExit(0));
-    EXPECT_EQ(lintor.standardError(), "can't open teksturer/img062.jpg\n") << lintor.report();
+    EXPECT_EQ(lintor.standardError(),
+              "logo.tga: the pixel data is cut short or malformed\n"
+              "can't open teksturer/img062.jpg\n"
+              "teksturer/img062.jpg: No such file or directory\n")
+        << lintor.report();
     EXPECT_NE(lintor.standardOutput().find("\nUnable to load TGA File!\n"), std::string::npos)
         << lintor.report();
 }

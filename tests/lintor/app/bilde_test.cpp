@@ -102,10 +102,11 @@ TEST(JpegTest, RoundTripKeepsSizeRowOrderAndColours) {
     std::free(back.data);
 }
 
-TEST(JpegTest, MissingFileIsReportedOnStandardError) {
+TEST(JpegTest, MissingFileIsReportedOnStandardErrorWithTheReason) {
     testing::internal::CaptureStderr();
     const Bilde image = lesJpeg("no/such/file.jpg");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open no/such/file.jpg\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "can't open no/such/file.jpg\nno/such/file.jpg: No such file or directory\n");
     EXPECT_TRUE(isEmpty(image));
 }
 
@@ -177,7 +178,8 @@ TEST(JpegTest, FileEndingEarlyGivesEveryRowGreyPastTheEnd) {
         const std::string file = folder.write(c.name, c.bytes);
         testing::internal::CaptureStderr();
         Bilde image = lesJpeg(file.c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), file + ": " + c.warning)
+            << "libjpeg's warning, with the file it is about";
         ASSERT_NE(image.data, nullptr);
         ASSERT_EQ(image.width, c.width);
         ASSERT_EQ(image.height, c.height);

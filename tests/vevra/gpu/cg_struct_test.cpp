@@ -1,7 +1,7 @@
 // CGStruct: how program files are found, what is printed, which handles a
-// pair ends up with, and how construction fails. This binary is built with
-// the fixture folder "programs" as its shipped program directory, so a file
-// that is not in the working directory comes from there.
+// pair ends up with, and how construction fails. Every test sets
+// the fixture folder "programs" as its shipped program folder, so a file that
+// is not in the working directory comes from there.
 #include "vevra/gpu/cg_struct.h"
 
 #include <gmock/gmock.h>
@@ -32,6 +32,7 @@ class CGStructTest : public ::testing::Test {
         // would share the parent's connection to the X server.
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         openHiddenGlWindow();
+        setShippedProgramFolder(TEST_PROGRAM_DIR);
     }
     // Every test runs in an empty working directory unless it writes files.
     ScratchFolder m_dir{ScratchFolder::kAsWorkingDirectory};
@@ -123,7 +124,7 @@ TEST_F(CGStructTest, IncludedFilesComeFromTheWorkingDirectoryFirst) {
             CGStruct pair(nullptr, "included.cg", nullptr, 0, names, 1, nullptr, "fragmentMain");
         },
         ExitedWithCode(EXIT_FAILURE),
-        HasSubstr(std::string(VEVRA_CG_PROGRAM_DIR) +
+        HasSubstr(std::string(TEST_PROGRAM_DIR) +
                   "/included.cg: line 3 of helper.cg: unknown name 'gian'\n"));
 }
 
@@ -152,7 +153,7 @@ TEST_F(CGStructTest, BrokenWorkingDirectoryCopyIsReportedOnStderrAndTheShippedOn
     EXPECT_NE(pair.m_fragmentParams[0], nullptr) << "the shipped copy is used";
     EXPECT_THAT(err, HasSubstr("shadowed.cg: line 3: expected ';' after the declaration"));
     EXPECT_THAT(err, EndsWith("Klarte ikke \xe5 laste shadowed.cg fra arbeidskatalogen; bruker " +
-                              std::string(VEVRA_CG_PROGRAM_DIR) + "/shadowed.cg i stedet\n"));
+                              std::string(TEST_PROGRAM_DIR) + "/shadowed.cg i stedet\n"));
     EXPECT_EQ(out, "Skal lage CGStruct((), shadowed.cg(fragmentMain))\n");
 
     // Errors that only the GLSL compiler finds name the language's types.
@@ -200,7 +201,7 @@ const FailureCase kFailures[] = {
 // nothing about the vertex program, which loaded from the shipped folder.
 TEST_F(CGStructTest, ProgramBrokenInBothPlacesIsReportedOnceWithBothPlacesErrors) {
     m_dir.write("broken.cg", "float4 fragmentMain() : COLOR\n{\n    return nope;\n}\n");
-    const std::string shipped = std::string(VEVRA_CG_PROGRAM_DIR) + "/broken.cg";
+    const std::string shipped = std::string(TEST_PROGRAM_DIR) + "/broken.cg";
     EXPECT_EXIT(
         {
             stdoutToStderr();
