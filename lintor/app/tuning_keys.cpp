@@ -11,13 +11,12 @@
 namespace {
 
 constexpr double kTuningFactor = 1.1;
-// The start step as the single-precision constant it is, widened: 0.009999999776482582 s.
-constexpr double kResetDt = double(0.01f);
 
 }  // namespace
 
-// The labels and formats are the overlay's texts byte for byte, "STRETCH KS" with its space
-// included; the spring constants share a line per spring kind, stiffness first.
+// One row per tunable of TUNABLES but dt, which no key changes. The labels and formats are the
+// overlay's texts byte for byte, "STRETCH KS" with its space included; the spring constants
+// share a line per spring kind, stiffness first.
 const TuningKey TUNING_KEYS[] = {
     {'a', 's', &STRETCH_KS, "STRETCH KS", "%5.2lf     ", 3},
     {'d', 'f', &STRETCH_KD, "STRETCH_KD", "%0.7lf   ", 3},

@@ -1,10 +1,11 @@
-// The process-wide constants and settings of the cloth: the time step, the
-// spring and damping constants (the application's keys change them while it
-// runs; every force evaluation reads the current values), the count of fixed
-// particles and the flags the construction and the step consult.
+// The process-wide constants and settings of the cloth: the sheet's size, the
+// tunables (tunables.h: the time step and the spring and damping constants,
+// which the application's keys change while it runs; every force evaluation
+// reads the current values), the count of fixed particles and the flags the
+// construction and the step consult.
 #pragma once
 
-#include "lintor/physics/spring_force.h"
+#include "lintor/physics/tunables.h"
 
 // Particles per side of the sheet.
 constexpr int GRID_N = 20;
@@ -12,20 +13,6 @@ constexpr int GRID_N = 20;
 // and the renderer stretches the cloth texture over the same square.
 constexpr float kSheetSize = 5.5f;
 
-// Time step, seconds.
-extern double dt;
-// Every default spring constant is its base value divided by this.
-extern double springScale;
-// Spring constants, N/m, and damping constants, N s/m, per spring kind.
-extern double STRETCH_KS;
-extern double STRETCH_KD;
-extern double BEND_KS;
-extern double BEND_KD;
-extern double SHEAR_KS;
-extern double SHEAR_KD;
-// The current constants of a spring of the given kind (a SpringKind); zero for
-// any other value.
-SpringConstants constantsFor(int kind);
 // Particles 0 .. fixedCount - 1 are held in place (the sheet's first two rows).
 extern int fixedCount;
 // The step rebuilds the mass matrix while this is set (at start-up only).

@@ -20,8 +20,6 @@ namespace {
 constexpr float kSheetStart = 0.0f;
 // Height of the sheet's plane, metres.
 constexpr float kSheetZ = -0.1f;
-// Mass of every particle at construction, kg.
-constexpr double kParticleMass = 1.0;
 
 // The N x N grid points P(i, j) = (spacing j, spacing i, kSheetZ), every
 // coordinate in float arithmetic; i counts rows along y, j columns along x.

@@ -25,6 +25,8 @@ class Fabric {
   public:
     // Gravitational acceleration along +z, m/s^2.
     static constexpr double kGravity = 9.81;
+    // Mass of every particle at construction, kg.
+    static constexpr double kParticleMass = 1.0;
     // Velocity kept per step by the integration's damping.
     static constexpr double kVelocityRetention = 0.999;
     // Relaxation weight of a Jacobi sweep: 1, the plain Jacobi update.
@@ -42,8 +44,8 @@ class Fabric {
     Array acc;        // solution of the step's system, m/s^2
     Array normals;    // vertex normals, written by the rendering
     TriMesh mesh;
-    double w = 0.0;     // mass of every particle, kg
-    double time = 0.0;  // simulated time, s
+    double w = kParticleMass;  // mass of every particle, kg
+    double time = 0.0;         // simulated time, s
     SMatrise hdFdv, h2dFdx, dFsum;
     Array rhs, hv, dFdxHv, fSum;
     // Solver work storage, sized by the first solve and reused after it.

@@ -6,6 +6,7 @@
 #include "lintor/app/tuning_keys.h"
 #include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
+#include "lintor/physics/tunables.h"
 
 void AppStateTest::SetUpTestSuite() {
     if (savedPositions == nullptr) {
@@ -29,14 +30,8 @@ void AppStateTest::SetUp() {
     mouseMode = MOUSE_NONE;
     lastMouseX = 0;
     lastMouseY = 0;
-    dt = 0.01;
-    STRETCH_KS = 10000.0;
-    STRETCH_KD = 0.0001;
-    BEND_KS = 10.0;
-    BEND_KD = 0.0001;
-    SHEAR_KS = 10000.0;
-    SHEAR_KD = 0.0001;
-    fabric.w = 1.0;
     resetCloth();
-    dt = 0.01;
+    for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
+        *TUNABLES[i].value = TUNABLES[i].start;
+    }
 }

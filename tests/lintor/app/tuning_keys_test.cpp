@@ -10,17 +10,16 @@
 #include "lintor/app/app_state.h"
 #include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
+#include "lintor/physics/tunables.h"
 
 namespace {
 
-std::vector<double*> tunedValues() {
-    return {&STRETCH_KS, &STRETCH_KD, &BEND_KS, &BEND_KD, &SHEAR_KS, &SHEAR_KD, &fabric.w};
-}
-
+// Every tunable's value, in the order of TUNABLES.
 std::vector<double> snapshot() {
     std::vector<double> values;
-    for (double* value : tunedValues()) {
-        values.push_back(*value);
+    for (size_t t = 0; t < TUNABLE_COUNT; ++t) {
+        const Tunable& tunable = TUNABLES[t];
+        values.push_back(*tunable.value);
     }
     return values;
 }
@@ -48,8 +47,8 @@ void expectStartShapeAtRest() {
 
 struct ScaleCase {
     unsigned char key;
-    int value;  // index into tunedValues()
-    bool up;    // multiplied by 1.1, else divided
+    const double* value;
+    bool up;  // multiplied by 1.1, else divided
 };
 
 class ScaleKeyTest : public AppStateTest, public ::testing::WithParamInterface<ScaleCase> {};
@@ -59,10 +58,10 @@ TEST_P(ScaleKeyTest, ScalesOnlyItsOwnValue) {
     const std::vector<double> before = snapshot();
     keyboard(c.key, 0, 0);
     const std::vector<double> after = snapshot();
-    for (size_t i = 0; i < before.size(); ++i) {
+    for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
         const double expected =
-            int(i) != c.value ? before[i] : (c.up ? before[i] * 1.1 : before[i] / 1.1);
-        EXPECT_EQ(after[i], expected) << "value " << i;
+            TUNABLES[i].value != c.value ? before[i] : (c.up ? before[i] * 1.1 : before[i] / 1.1);
+        EXPECT_EQ(after[i], expected) << TUNABLES[i].name;
     }
     EXPECT_FALSE(running);
     EXPECT_FALSE(capturing);
@@ -70,18 +69,43 @@ TEST_P(ScaleKeyTest, ScalesOnlyItsOwnValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ScaleKeyTest,
-    ::testing::Values(ScaleCase{'A', 0, true}, ScaleCase{'a', 0, true}, ScaleCase{'S', 0, false},
-                      ScaleCase{'s', 0, false}, ScaleCase{'D', 1, true}, ScaleCase{'d', 1, true},
-                      ScaleCase{'F', 1, false}, ScaleCase{'f', 1, false}, ScaleCase{'G', 2, true},
-                      ScaleCase{'g', 2, true}, ScaleCase{'H', 2, false}, ScaleCase{'h', 2, false},
-                      ScaleCase{'J', 3, true}, ScaleCase{'j', 3, true}, ScaleCase{'K', 3, false},
-                      ScaleCase{'k', 3, false}, ScaleCase{'V', 4, true}, ScaleCase{'v', 4, true},
-                      ScaleCase{'B', 4, false}, ScaleCase{'b', 4, false}, ScaleCase{'N', 5, true},
-                      ScaleCase{'n', 5, true}, ScaleCase{'M', 5, false}, ScaleCase{'m', 5, false},
-                      ScaleCase{'Z', 6, true}, ScaleCase{'z', 6, true}, ScaleCase{'X', 6, false},
-                      ScaleCase{'x', 6, false}));
+    ::testing::Values(ScaleCase{'A', &STRETCH_KS, true}, ScaleCase{'a', &STRETCH_KS, true},
+                      ScaleCase{'S', &STRETCH_KS, false}, ScaleCase{'s', &STRETCH_KS, false},
+                      ScaleCase{'D', &STRETCH_KD, true}, ScaleCase{'d', &STRETCH_KD, true},
+                      ScaleCase{'F', &STRETCH_KD, false}, ScaleCase{'f', &STRETCH_KD, false},
+                      ScaleCase{'G', &BEND_KS, true}, ScaleCase{'g', &BEND_KS, true},
+                      ScaleCase{'H', &BEND_KS, false}, ScaleCase{'h', &BEND_KS, false},
+                      ScaleCase{'J', &BEND_KD, true}, ScaleCase{'j', &BEND_KD, true},
+                      ScaleCase{'K', &BEND_KD, false}, ScaleCase{'k', &BEND_KD, false},
+                      ScaleCase{'V', &SHEAR_KS, true}, ScaleCase{'v', &SHEAR_KS, true},
+                      ScaleCase{'B', &SHEAR_KS, false}, ScaleCase{'b', &SHEAR_KS, false},
+                      ScaleCase{'N', &SHEAR_KD, true}, ScaleCase{'n', &SHEAR_KD, true},
+                      ScaleCase{'M', &SHEAR_KD, false}, ScaleCase{'m', &SHEAR_KD, false},
+                      ScaleCase{'Z', &fabric.w, true}, ScaleCase{'z', &fabric.w, true},
+                      ScaleCase{'X', &fabric.w, false}, ScaleCase{'x', &fabric.w, false}));
 
 using KeyTest = AppStateTest;
+
+// The key table adds keys to the tunables and lists no value of its own: each row's value is a
+// tunable, and every tunable that a key can change (all but dt) has exactly one row.
+TEST(TuningKeyTableTest, GivesEveryTunableButDtOneRow) {
+    for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
+        int matches = 0;
+        for (size_t t = 0; t < TUNABLE_COUNT; ++t) {
+            const Tunable& tunable = TUNABLES[t];
+            matches += tunable.value == TUNING_KEYS[i].value;
+        }
+        EXPECT_EQ(matches, 1) << TUNING_KEYS[i].label;
+    }
+    for (size_t t = 0; t < TUNABLE_COUNT; ++t) {
+        const Tunable& tunable = TUNABLES[t];
+        int rows = 0;
+        for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
+            rows += TUNING_KEYS[i].value == tunable.value;
+        }
+        EXPECT_EQ(rows, tunable.value == &dt ? 0 : 1) << tunable.name;
+    }
+}
 
 TEST_F(KeyTest, ScalingHasNoLimitAndUpThenDownRestores) {
     for (int i = 0; i < 200; ++i) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "lintor/physics/fabric.h"
 
@@ -48,33 +49,26 @@ inline void addSpring(Fabric& f, int kind, int a, int b, double rest) {
     f.mesh.addEdge(new Spring(a, b, -1, -1, -1, -1, -1, -1, rest));
 }
 
-// Restores every global setting at the end of the test.
+// Restores every global setting at the end of the test: every tunable, the
+// fixed count, the mass flag and the kind for new springs.
 class GlobalsGuard {
   public:
-    GlobalsGuard()
-        : dt_(dt),
-          stretch_{STRETCH_KS, STRETCH_KD},
-          bend_{BEND_KS, BEND_KD},
-          shear_{SHEAR_KS, SHEAR_KD},
-          fixed_(fixedCount),
-          massDirty_(massDirty),
-          kind_(currentKind) {}
+    GlobalsGuard() : fixed_(fixedCount), massDirty_(massDirty), kind_(currentKind) {
+        for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
+            tunables_.push_back(*TUNABLES[i].value);
+        }
+    }
     ~GlobalsGuard() {
-        dt = dt_;
-        STRETCH_KS = stretch_[0];
-        STRETCH_KD = stretch_[1];
-        BEND_KS = bend_[0];
-        BEND_KD = bend_[1];
-        SHEAR_KS = shear_[0];
-        SHEAR_KD = shear_[1];
+        for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
+            *TUNABLES[i].value = tunables_[i];
+        }
         fixedCount = fixed_;
         massDirty = massDirty_;
         currentKind = kind_;
     }
 
   private:
-    double dt_;
-    double stretch_[2], bend_[2], shear_[2];
+    std::vector<double> tunables_;
     int fixed_;
     bool massDirty_;
     int kind_;
