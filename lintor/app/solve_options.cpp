@@ -84,8 +84,9 @@ OptionRead readSolveOption(int argc, char** argv, int& k, SolveOptions& options,
 
 bool finishSolveOptions(SolveOptions& options, std::string& error) {
     if (options.sweepsGiven && options.toleranceGiven) {
-        error = "--sweeps and --tolerance exclude each other (the cap of --tolerance is "
-                "--max-sweeps)";
+        error =
+            "--sweeps and --tolerance exclude each other (the cap of --tolerance is "
+            "--max-sweeps)";
         return false;
     }
     if (options.maxSweepsGiven && !options.toleranceGiven) {

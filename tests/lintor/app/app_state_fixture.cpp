@@ -3,7 +3,7 @@
 #include "app_state_fixture.h"
 
 #include "lintor/app/app_state.h"
-#include "lintor/app/tuning_keys.h"
+#include "lintor/app/keyboard.h"
 #include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/tunables.h"

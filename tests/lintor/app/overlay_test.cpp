@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app_state_fixture.h"
-#include "lintor/app/tuning_keys.h"
+#include "lintor/app/keyboard.h"
 #include "lintor/physics/constants.h"
 
 namespace {
