@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  g++ make cmake pkg-config
+  # toolchain, and the formatter the test command checks the sources with
+  g++ make cmake pkg-config clang-format
   # test and benchmark libraries
   libgtest-dev libgmock-dev libbenchmark-dev
   # OpenGL, GLU, GLUT, GLEW and Mesa's software renderer

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, twice: on the normal build (warnings are errors) and
 # on a build checked by AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer. Then it
-# builds the fuzz targets with clang and runs each for a bounded time. No display is needed:
+# builds the fuzz targets with clang and runs each for a bounded time. Before all that it checks
+# that every source is formatted by the root .clang-format. No display is needed:
 # every test that opens a window or a GL context starts a virtual X server of its own
 # (tests/support/own_display.cpp). Fails if any stage fails; every stage runs even after an
 # earlier one failed, so one run shows every failure.
@@ -56,6 +57,20 @@ build() {
   build_options=("$@")
   build_targets "$folder" "$target" || failed+=("$name")
 }
+
+# Every C and C++ source of the tree must be as clang-format leaves it; the first lines of
+# its report name the files and lines that differ.
+stage "source format"
+mkdir -p build
+format_log=build/format.log
+if git ls-files -z -- '*.c' '*.cpp' '*.h' |
+  xargs -0 clang-format --dry-run -Werror >"$format_log" 2>&1; then
+  passed_tests=$((passed_tests + 1))
+else
+  head -n 40 "$format_log"
+  failed+=("source format")
+  failed_tests=$((failed_tests + 1))
+fi
 
 build "normal build" build all -DWERROR=ON
 build "sanitizer build" build-sanitize cloth_tests -DWERROR=ON -DSANITIZE=ON

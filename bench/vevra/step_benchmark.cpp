@@ -32,7 +32,7 @@
 
 #include <GL/freeglut.h>
 
-#include "tests/vevra/app/cpu_reference.h"
+#include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "vevra/app/simulator.h"
 #include "vevra/gpu/texture_names.h"
 
@@ -70,8 +70,8 @@ Simulator* simulator(int grid) {
     return sim;
 }
 
-referanse::Ark& cpuSheet(int grid) {
-    static std::map<int, referanse::Ark> sheets;
+reference::Sheet& cpuSheet(int grid) {
+    static std::map<int, reference::Sheet> sheets;
     return sheets.try_emplace(grid, grid, grid).first->second;
 }
 
@@ -85,7 +85,7 @@ void BM_GpuStep(benchmark::State& state) {
 }
 
 void BM_CpuStep(benchmark::State& state) {
-    referanse::Ark& sheet = cpuSheet(static_cast<int>(state.range(0)));
+    reference::Sheet& sheet = cpuSheet(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         sheet.step();
         benchmark::DoNotOptimize(sheet.x.data());

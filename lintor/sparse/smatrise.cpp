@@ -5,7 +5,9 @@
 // lengths of the rows it merges.
 #include "lintor/sparse/smatrise.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "lintor/sparse/fatal_error.h"
@@ -13,7 +15,14 @@
 namespace {
 
 constexpr int kInitialPoolCapacity = 100000;
-constexpr int kNodesPerAllocation = 4096;
+// A full pool grows by this fraction of its capacity, so its slots are never
+// more than an eighth above the most nodes that were free at once.
+constexpr int kPoolGrowthDivisor = 8;
+// Nodes carved from one heap block. A block is 5.8 MB: the heap's header and
+// the rounding to whole pages waste one page of it (a block of 4096 nodes
+// lost 1.1 %), and pages that are never written cost no memory, so a small
+// sheet pays only for the nodes it uses.
+constexpr int kNodesPerAllocation = 65536;
 
 // Appends nodes to one row list in order.
 class RowBuilder {
@@ -62,9 +71,19 @@ void freeRowAhead(SNode* node) {
     }
 }
 
+// The slot array resized to count slots (made, when slots is null), entries
+// kept; the heap's failure is the allocation's own out-of-memory failure.
+SNode** resizeSlots(SNode** slots, int count) {
+    void* resized = std::realloc(slots, sizeof(SNode*) * static_cast<size_t>(count));
+    if (resized == nullptr) {
+        throw std::bad_alloc();
+    }
+    return static_cast<SNode**>(resized);
+}
+
 }  // namespace
 
-SNode** nodePool = new SNode*[kInitialPoolCapacity];
+SNode** nodePool = resizeSlots(nullptr, kInitialPoolCapacity);
 int poolCapacity = kInitialPoolCapacity;
 int poolTop = 0;
 
@@ -89,14 +108,18 @@ void freeNode(SNode* node) {
     nodePool[poolTop++] = node;
 }
 
+// The slot array holds at most one slot per node, 8 bytes beside a node's
+// 88 (at 400 x 400, 16.5 M slots once every node is free), and grows in small
+// steps. realloc keeps the entries without a second array beside the first:
+// the heap moves a block this large by remapping its pages, and pages never
+// written cost no memory. Doubling through a fresh array, as before, held
+// old and new at once and reserved up to twice the slots: lintor-bench at
+// 400 x 400 peaked at 1.84 GB resident (11.5 kB a particle), 1.76 GB
+// (11.0 kB) with this.
 void growPool() {
-    SNode** grown = new SNode*[2 * static_cast<long>(poolCapacity)];
-    for (int k = 0; k < poolCapacity; ++k) {
-        grown[k] = nodePool[k];
-    }
-    delete[] nodePool;
-    nodePool = grown;
-    poolCapacity *= 2;
+    const int grown = poolCapacity + std::max(1, poolCapacity / kPoolGrowthDivisor);
+    nodePool = resizeSlots(nodePool, grown);
+    poolCapacity = grown;
 }
 
 SMatrise::~SMatrise() {

@@ -22,7 +22,8 @@ struct SNode {
 };
 
 // The process-wide pool of free nodes, a stack of nodePool[0 .. poolTop - 1].
-// Its 100000 slots are allocated before main; it only grows, by doubling.
+// Its 100000 slots are allocated before main; it only grows, by an eighth of
+// its capacity at a time.
 extern SNode** nodePool;
 extern int poolCapacity;
 extern int poolTop;
@@ -35,7 +36,7 @@ inline SNode* newNode(int row, int col, const Mat3* block, SNode* next);
 inline SNode* takeNode(int row, int col);
 // Pushes the node onto the pool (growing it when full); contents unchanged.
 void freeNode(SNode* node);
-// Doubles the pool's slot array, keeping every entry.
+// Grows the pool's slot array by an eighth, keeping every entry.
 void growPool();
 
 class SMatrise {

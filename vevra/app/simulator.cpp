@@ -50,6 +50,7 @@ Simulator::Simulator(int width, int height)
       m_dt(kTimeStep),
       m_state(new PassState) {
     createPrograms();
+    // Progress line read by users and the tests, like the spring lines below.
     printf("(%d, %d)\n", m_width, m_height);
     createTextures(startArrays(m_width, m_height));
     createTargets();
@@ -57,6 +58,8 @@ Simulator::Simulator(int width, int height)
 }
 
 // In the order of the program table; each prints its line as it is made.
+// linkSparse, mulVekVek and drawResult are made and kept though no pass binds
+// them: their files are part of what vevra loads, and reports on, at start-up.
 void Simulator::createPrograms() {
     using namespace program;
     m_beregnF =
@@ -89,7 +92,7 @@ void Simulator::createPrograms() {
 
 void Simulator::createTextures(const StartArrays& start) {
     const int n = m_width * m_height;
-    m_rest = new Tekstur(kFloatTekstur, start.restLengths.data(), kBlokkBredde, n);
+    m_rest = new Tekstur(kFloatTekstur, start.restLengths.data(), kBlockWidth, n);
     m_masse = new Tekstur(kFloatTekstur, start.masses.data(), m_width, m_height);
     m_S = new Tekstur(kFloatTekstur, start.filter.data(), m_width, 3 * m_height);
     checkGLError("Etter f\xf8rste kvante med teksturer\n");
@@ -97,20 +100,20 @@ void Simulator::createTextures(const StartArrays& start) {
     for (Tekstur*& t : m_tekstur) {
         t = nullptr;
     }
-    for (const roles::Role& role : roles::kRoles) {
-        const int w = roles::textureWidth(role.shape, m_width);
-        const int h = roles::textureHeight(role.shape, m_width, m_height);
-        const bool block = role.shape == roles::kBlock;
-        switch (role.start) {
+    for (const roles::RoleRow& row : roles::kRoles) {
+        const int w = roles::textureWidth(row.shape, m_width);
+        const int h = roles::textureHeight(row.shape, m_width, m_height);
+        const bool block = row.shape == roles::kBlock;
+        switch (row.start) {
             case roles::kPositions:
-                m_tekstur[role.rolle] = new Tekstur(kFloatTekstur, start.positions.data(), w, h);
+                m_tekstur[row.role] = new Tekstur(kFloatTekstur, start.positions.data(), w, h);
                 break;
             case roles::kZero:
-                m_tekstur[role.rolle] = new Tekstur(
+                m_tekstur[row.role] = new Tekstur(
                     kFloatTekstur, block ? start.zeroBlock.data() : start.zeroVector.data(), w, h);
                 break;
             case roles::kUndefined:
-                m_tekstur[role.rolle] = new Tekstur(kFloatTekstur, w, h);
+                m_tekstur[row.role] = new Tekstur(kFloatTekstur, w, h);
                 break;
         }
     }
@@ -120,19 +123,19 @@ void Simulator::createTextures(const StartArrays& start) {
 // All attachments of one framebuffer have the same size, so a pass changes its
 // destination within a framebuffer by selecting a draw buffer.
 void Simulator::createTargets() {
-    glGenFramebuffersEXT(kAntallFbo, m_fbo);
+    glGenFramebuffersEXT(kFramebufferCount, m_fbo);
     checkGLError("Etter FB-gen");
 
     for (DrawObject*& t : m_targets) {
         t = nullptr;
     }
-    for (const roles::Role& role : roles::kRoles) {
-        m_targets[role.rolle] = new DrawObject(m_tekstur[role.rolle], m_fbo[role.fbo],
-                                               GL_COLOR_ATTACHMENT0_EXT + role.attachment);
+    for (const roles::RoleRow& row : roles::kRoles) {
+        m_targets[row.role] = new DrawObject(m_tekstur[row.role], m_fbo[row.fbo],
+                                             GL_COLOR_ATTACHMENT0_EXT + row.attachment);
     }
 }
 
-void Simulator::bytt(Rolle a, Rolle b) {
+void Simulator::exchange(Role a, Role b) {
     DrawObject* t = m_targets[a];
     m_targets[a] = m_targets[b];
     m_targets[b] = t;

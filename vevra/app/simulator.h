@@ -37,7 +37,7 @@ class PassState;
 class Simulator {
   public:
     // Render-target roles, indexed as in `m_targets`; 8 and 23 are unused.
-    enum Rolle {
+    enum Role {
         kF = 0,
         kDFDX = 1,
         kDFDV = 2,
@@ -61,23 +61,23 @@ class Simulator {
         kHalv0 = 21,
         kHalv1 = 22,
         kNullVek = 24,
-        kAntallRoller = 25
+        kRoleCount = 25
     };
 
-    // A texel of `Var`; kIngen stands for the value 1 in a scale factor.
-    struct Indeks {
+    // A texel of `Var`; kNoTexel stands for the value 1 in a scale factor.
+    struct VarTexel {
         int x;
         int y;
     };
-    static constexpr Indeks kIngen = {-1, -1};
+    static constexpr VarTexel kNoTexel = {-1, -1};
 
     // kg, the mass of every particle: the mass texture holds it, and the force
     // pass gets it for gravity.
-    static constexpr float kMasse = 1.0f;
+    static constexpr float kMass = 1.0f;
 
     // Columns of a block texture: the diagonal and the 25 neighbour slots.
-    static constexpr int kBlokkBredde = 26;
-    static constexpr int kAntallFbo = 20;
+    static constexpr int kBlockWidth = 26;
+    static constexpr int kFramebufferCount = 20;
 
     // Needs the window's OpenGL context and the texture-name pool.
     Simulator(int width, int height);
@@ -99,9 +99,9 @@ class Simulator {
     void kopierVek(DrawObject* target, DrawObject* source, int width, int height);
     void filtrer(DrawObject* target, DrawObject* source, Tekstur* S, int width, int height);
     void sumVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
-                   Indeks indA, Indeks indB);
+                   VarTexel indA, VarTexel indB);
     void minusVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
-                     Indeks indA, Indeks indB);
+                     VarTexel indA, VarTexel indB);
     void sumVekVekA(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
                     float faktor);
     void mulIMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S, DrawObject* vector,
@@ -109,10 +109,10 @@ class Simulator {
     void mulSMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S, DrawObject* vector,
                        int width, int height, float faktor);
     void dotVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height, int x,
-                   int y, Indeks indA, Indeks indB);
+                   int y, VarTexel indA, VarTexel indB);
     void sumRekke();
 
-    DrawObject* target(Rolle rolle) const { return m_targets[rolle]; }
+    DrawObject* target(Role role) const { return m_targets[role]; }
     Tekstur* rest() const { return m_rest; }
     Tekstur* masse() const { return m_masse; }
     Tekstur* S() const { return m_S; }
@@ -128,14 +128,14 @@ class Simulator {
     void drawQuad();
     void beregnKrefter();
     // One of the three force passes into target, whose size is width x height.
-    void forcePass(CGStruct& program, const program::ForceParams& at, Rolle target, int width,
+    void forcePass(CGStruct& program, const program::ForceParams& at, Role target, int width,
                    int height);
     void solve();
     void integrer();
-    void bytt(Rolle a, Rolle b);
+    void exchange(Role a, Role b);
     // The vector pass shape shared by sumVekVek and minusVekVek.
-    void vekVekMedFaktor(CGStruct* vekVek, DrawObject* target, DrawObject* v0, DrawObject* v1,
-                         int width, int height, Indeks indA, Indeks indB);
+    void scaledVectorPass(CGStruct* vekVek, DrawObject* target, DrawObject* v0, DrawObject* v1,
+                          int width, int height, VarTexel indA, VarTexel indB);
 
     int m_width;
     int m_height;
@@ -168,10 +168,10 @@ class Simulator {
     Tekstur* m_rest;
     Tekstur* m_masse;
     Tekstur* m_S;
-    Tekstur* m_tekstur[kAntallRoller];
+    Tekstur* m_tekstur[kRoleCount];
 
-    unsigned int m_fbo[kAntallFbo];  // framebuffer names
-    DrawObject* m_targets[kAntallRoller];
+    unsigned int m_fbo[kFramebufferCount];  // framebuffer names
+    DrawObject* m_targets[kRoleCount];
 
     // The bindings of the passes; a step is one run. Lives until the process ends.
     PassState* m_state;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kPunktStoerrelse = 5.0f;  // pixels
+constexpr float kPointSize = 5.0f;  // pixels
 
 }  // namespace
 
@@ -22,7 +22,7 @@ void Simulator::tegn() {
     const DrawObject* pos = m_targets[kPos];
     lesTekstur(pos->m_fbo, pos->m_attachment, m_width, m_height, m_posBuffer.data());
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glPointSize(kPunktStoerrelse);
+    glPointSize(kPointSize);
     glBegin(GL_POINTS);
     for (int p = 0; p < n; ++p) {
         const float* t = &m_posBuffer[kFloatsPerTexel * p];

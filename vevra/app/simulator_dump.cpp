@@ -12,17 +12,18 @@
 #include "vevra/gpu/tekstur.h"
 
 void Simulator::skrivTeksturer() {
+    // Users, the tests and the scripts wait for this line as the sign of a step.
     printf("Skriver teksturer\n");
     const int n = m_width * m_height;
-    std::vector<float> buffer(kFloatsPerTexel * kBlokkBredde * 3 * n);
-    for (const roles::Role& role : roles::kRoles) {
-        if (role.dumpFile == nullptr) {
+    std::vector<float> buffer(kFloatsPerTexel * kBlockWidth * 3 * n);
+    for (const roles::RoleRow& row : roles::kRoles) {
+        if (row.dumpFile == nullptr) {
             continue;
         }
-        const int w = roles::textureWidth(role.shape, m_width);
-        const int h = roles::textureHeight(role.shape, m_width, m_height);
-        const DrawObject* t = m_targets[role.rolle];
+        const int w = roles::textureWidth(row.shape, m_width);
+        const int h = roles::textureHeight(row.shape, m_width, m_height);
+        const DrawObject* t = m_targets[row.role];
         lesTekstur(t->m_fbo, t->m_attachment, w, h, buffer.data());
-        skrivTekstur(role.dumpFile, w, h, buffer.data());
+        skrivTekstur(row.dumpFile, w, h, buffer.data());
     }
 }

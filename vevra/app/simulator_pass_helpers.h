@@ -1,5 +1,5 @@
-// Small pieces shared by the passes: setting sizes and Var coordinates on a
-// program, and the texture barrier a pass needs when it reads a texture that
+// Small pieces shared by the passes: what they clear, setting sizes and Var
+// coordinates on a program, and the texture barrier a pass needs when it reads a texture that
 // is attached to the framebuffer it draws into.
 #pragma once
 
@@ -12,19 +12,25 @@
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/pass_state.h"
 
-inline void settSize(PassState& state, CGparameter param, int width, int height) {
+// What a pass that clears its target clears. The force passes clear the
+// stencil as well, as they always have, though no target has a stencil (or a
+// depth) attachment.
+constexpr GLbitfield kPassClear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+constexpr GLbitfield kForcePassClear = kPassClear | GL_STENCIL_BUFFER_BIT;
+
+inline void setSize(PassState& state, CGparameter param, int width, int height) {
     state.set2f(param, static_cast<float>(width), static_cast<float>(height));
 }
 
 // A Var coordinate reaches the programs as the coordinate plus one, so that a
-// parameter that was never set (which reads 0) means "no scalar", like kIngen.
-inline void settIndeks(PassState& state, CGparameter param, Simulator::Indeks ind) {
+// parameter that was never set (which reads 0) means "no scalar", like kNoTexel.
+inline void setVarTexel(PassState& state, CGparameter param, Simulator::VarTexel ind) {
     state.set2f(param, static_cast<float>(ind.x + 1), static_cast<float>(ind.y + 1));
 }
 
 // Reading a texture attached to the bound framebuffer, even on another
 // attachment, may see stale texels of the previous pass without a barrier.
-inline void barriereHvisFeedback(const Draw* target, std::initializer_list<const Draw*> inputs) {
+inline void barrierIfFeedback(const Draw* target, std::initializer_list<const Draw*> inputs) {
     for (const Draw* input : inputs) {
         if (input->m_fbo == target->m_fbo) {
             glTextureBarrier();

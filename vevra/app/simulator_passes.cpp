@@ -20,13 +20,12 @@
 
 namespace {
 
-constexpr GLbitfield kClearBits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
 // Depth of the quad and of the line; inside the unit cube of the projection.
 constexpr float kZ = -0.5f;
 
-void viewportOgClear(PassState& state, int width, int height) {
+void viewportAndClear(PassState& state, int width, int height) {
     state.viewport(0, 0, width, height);
-    glClear(kClearBits);
+    glClear(kPassClear);
 }
 
 }  // namespace
@@ -50,97 +49,98 @@ void Simulator::genererP(DrawObject* targetP, DrawObject* targetP1, DrawObject* 
                          int height) {
     PassScope scope(*m_state);
     for (auto [target, gen] : {std::pair{targetP, m_genP}, std::pair{targetP1, m_genP1}}) {
-        barriereHvisFeedback(target, {matrix});
+        barrierIfFeedback(target, {matrix});
         m_state->setTarget(*target);
         m_state->useProgram(*gen, false);
         CGparameter* par = gen->m_fragmentParams;
         m_state->bindInput(GL_TEXTURE0, *matrix, par[program::kGpA]);
-        settSize(*m_state, par[program::kGpSize], width, height);
+        setSize(*m_state, par[program::kGpSize], width, height);
         drawQuad();
     }
 }
 
 void Simulator::kopierVek(DrawObject* target, DrawObject* source, int width, int height) {
     PassScope scope(*m_state);
-    barriereHvisFeedback(target, {source});
+    barrierIfFeedback(target, {source});
     m_state->setTarget(*target);
     m_state->useProgram(*m_kopier, false);
     CGparameter* par = m_kopier->m_fragmentParams;
     m_state->bindInput(GL_TEXTURE0, *source, par[program::kKoV]);
-    settSize(*m_state, par[program::kKoSize], width, height);
-    viewportOgClear(*m_state, width, height);
+    setSize(*m_state, par[program::kKoSize], width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
 void Simulator::filtrer(DrawObject* target, DrawObject* source, Tekstur* S, int width, int height) {
     PassScope scope(*m_state);
-    barriereHvisFeedback(target, {source});
+    barrierIfFeedback(target, {source});
     m_state->setTarget(*target);
     m_state->useProgram(*m_filter, false);
     CGparameter* par = m_filter->m_fragmentParams;
     m_state->bindInput(GL_TEXTURE0, *source, par[program::kFiV]);
     m_state->bindInput(GL_TEXTURE1, *S, par[program::kFiS]);
-    settSize(*m_state, par[program::kFiSize], width, height);
-    viewportOgClear(*m_state, width, height);
+    setSize(*m_state, par[program::kFiSize], width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
-void Simulator::vekVekMedFaktor(CGStruct* vekVek, DrawObject* target, DrawObject* v0,
-                                DrawObject* v1, int width, int height, Indeks indA, Indeks indB) {
+void Simulator::scaledVectorPass(CGStruct* vekVek, DrawObject* target, DrawObject* v0,
+                                 DrawObject* v1, int width, int height, VarTexel indA,
+                                 VarTexel indB) {
     PassScope scope(*m_state);
     DrawObject* var = m_targets[kVar];
-    barriereHvisFeedback(target, {v0, v1, var});
+    barrierIfFeedback(target, {v0, v1, var});
     m_state->setTarget(*target);
     m_state->useProgram(*vekVek, false);
     CGparameter* par = vekVek->m_fragmentParams;
     m_state->bindInput(GL_TEXTURE0, *v0, par[program::kVvV0]);
     m_state->bindInput(GL_TEXTURE1, *v1, par[program::kVvV1]);
     m_state->bindInput(GL_TEXTURE2, *var, par[program::kVvVar]);
-    settSize(*m_state, par[program::kVvSize], width, height);
-    settIndeks(*m_state, par[program::kVvIndA], indA);
-    settIndeks(*m_state, par[program::kVvIndB], indB);
-    viewportOgClear(*m_state, width, height);
+    setSize(*m_state, par[program::kVvSize], width, height);
+    setVarTexel(*m_state, par[program::kVvIndA], indA);
+    setVarTexel(*m_state, par[program::kVvIndB], indB);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
 void Simulator::sumVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
-                          Indeks indA, Indeks indB) {
-    vekVekMedFaktor(m_sumVekVek, target, v0, v1, width, height, indA, indB);
+                          VarTexel indA, VarTexel indB) {
+    scaledVectorPass(m_sumVekVek, target, v0, v1, width, height, indA, indB);
 }
 
 void Simulator::minusVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width,
-                            int height, Indeks indA, Indeks indB) {
-    vekVekMedFaktor(m_minusVekVek, target, v0, v1, width, height, indA, indB);
+                            int height, VarTexel indA, VarTexel indB) {
+    scaledVectorPass(m_minusVekVek, target, v0, v1, width, height, indA, indB);
 }
 
 void Simulator::sumVekVekA(DrawObject* target, DrawObject* v0, DrawObject* v1, int width,
                            int height, float faktor) {
     PassScope scope(*m_state);
-    barriereHvisFeedback(target, {v0, v1});
+    barrierIfFeedback(target, {v0, v1});
     m_state->setTarget(*target);
     m_state->useProgram(*m_sumVekVekA, false);
     CGparameter* par = m_sumVekVekA->m_fragmentParams;
     m_state->bindInput(GL_TEXTURE0, *v0, par[program::kVaV0]);
     m_state->bindInput(GL_TEXTURE1, *v1, par[program::kVaV1]);
-    settSize(*m_state, par[program::kVaSize], width, height);
+    setSize(*m_state, par[program::kVaSize], width, height);
     m_state->set1f(par[program::kVaFaktor], faktor);
-    viewportOgClear(*m_state, width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
 void Simulator::mulIMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S,
                               DrawObject* vector, int width, int height, float faktor) {
     PassScope scope(*m_state);
-    barriereHvisFeedback(target, {matrix, vector});
+    barrierIfFeedback(target, {matrix, vector});
     m_state->setTarget(*target);
     m_state->useProgram(*m_mulIMatVekFil, false);
     CGparameter* par = m_mulIMatVekFil->m_fragmentParams;
     m_state->bindInput(GL_TEXTURE0, *matrix, par[program::kImIMat]);
     m_state->bindInput(GL_TEXTURE1, *S, par[program::kImS]);
     m_state->bindInput(GL_TEXTURE2, *vector, par[program::kImVek]);
-    settSize(*m_state, par[program::kImSize], width, height);
+    setSize(*m_state, par[program::kImSize], width, height);
     m_state->set1f(par[program::kImFaktor], faktor);
-    viewportOgClear(*m_state, width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
@@ -148,17 +148,17 @@ void Simulator::mulIMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S
 void Simulator::mulSMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S,
                               DrawObject* vector, int width, int height, float faktor) {
     PassScope scope(*m_state);
-    barriereHvisFeedback(target, {matrix, vector});
+    barrierIfFeedback(target, {matrix, vector});
     m_state->setTarget(*target);
     m_state->useProgram(*m_mulSMatVekFil, false);
     CGparameter* par = m_mulSMatVekFil->m_fragmentParams;
     m_state->bindInput(GL_TEXTURE0, *matrix, par[program::kSmMatD]);
     m_state->bindInput(GL_TEXTURE2, *S, par[program::kSmS]);
     m_state->bindInput(GL_TEXTURE3, *vector, par[program::kSmVek]);
-    settSize(*m_state, par[program::kSmSize], width, height);
-    settSize(*m_state, par[program::kSmSizeBIG], kBlokkBredde, 3 * width * height);
+    setSize(*m_state, par[program::kSmSize], width, height);
+    setSize(*m_state, par[program::kSmSizeBIG], kBlockWidth, 3 * width * height);
     m_state->set1f(par[program::kSmFaktor], faktor);
-    viewportOgClear(*m_state, width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
@@ -166,17 +166,17 @@ void Simulator::mulSMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S
 // of target: per-particle products, halved until one texel holds their sum,
 // then copied. Only texel (x, y) of the target changes.
 void Simulator::dotVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
-                          int x, int y, Indeks indA, Indeks indB) {
+                          int x, int y, VarTexel indA, VarTexel indB) {
     PassScope scope(*m_state);
     DrawObject* halv0 = m_targets[kHalv0];
-    barriereHvisFeedback(halv0, {v0, v1});
+    barrierIfFeedback(halv0, {v0, v1});
     m_state->setTarget(*halv0);
     m_state->useProgram(*m_mulPiksel, false);
     CGparameter* par = m_mulPiksel->m_fragmentParams;
     m_state->bindInput(GL_TEXTURE0, *v0, par[program::kMpV0]);
     m_state->bindInput(GL_TEXTURE1, *v1, par[program::kMpV1]);
-    settSize(*m_state, par[program::kMpSize], width, height);
-    viewportOgClear(*m_state, width, height);
+    setSize(*m_state, par[program::kMpSize], width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 
     int w = width;
@@ -186,31 +186,31 @@ void Simulator::dotVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, in
     while (w != 1 || h != 1) {
         const int w1 = w / 2 == 0 ? 1 : w / 2;
         const int h1 = h / 2 == 0 ? 1 : h / 2;
-        DrawObject* fra = m_targets[kHalv0];
-        DrawObject* til = m_targets[kHalv1];
-        barriereHvisFeedback(til, {fra});
-        m_state->setTarget(*til);
-        m_state->bindInput(GL_TEXTURE0, *fra, par[program::kHaV]);
-        settSize(*m_state, par[program::kHaForrigeSize], w, h);
-        settSize(*m_state, par[program::kHaSize], w1, h1);
+        DrawObject* from = m_targets[kHalv0];
+        DrawObject* to = m_targets[kHalv1];
+        barrierIfFeedback(to, {from});
+        m_state->setTarget(*to);
+        m_state->bindInput(GL_TEXTURE0, *from, par[program::kHaV]);
+        setSize(*m_state, par[program::kHaForrigeSize], w, h);
+        setSize(*m_state, par[program::kHaSize], w1, h1);
         m_state->viewport(0, 0, w1, h1);
         drawQuad();
-        bytt(kHalv0, kHalv1);
+        exchange(kHalv0, kHalv1);
         w = w1;
         h = h1;
     }
 
     DrawObject* sum = m_targets[kHalv0];
     DrawObject* var = m_targets[kVar];
-    barriereHvisFeedback(target, {sum, var});
+    barrierIfFeedback(target, {sum, var});
     m_state->setTarget(*target);
     m_state->useProgram(*m_kopier, false);
     par = m_kopier->m_fragmentParams;
     m_state->bindInput(GL_TEXTURE0, *sum, par[program::kKoV]);
     m_state->bindInput(GL_TEXTURE1, *var, par[program::kKoVar]);
-    settSize(*m_state, par[program::kKoSize], 0, 0);
-    settIndeks(*m_state, par[program::kKoIndA], indA);
-    settIndeks(*m_state, par[program::kKoIndB], indB);
+    setSize(*m_state, par[program::kKoSize], 0, 0);
+    setVarTexel(*m_state, par[program::kKoIndA], indA);
+    setVarTexel(*m_state, par[program::kKoIndB], indB);
     m_state->viewport(x, y, 1, 1);
     drawQuad();
 }
@@ -220,17 +220,17 @@ void Simulator::dotVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, in
 // fragment per row.
 void Simulator::sumRekke() {
     PassScope scope(*m_state);
-    const int blokkHoeyde = 3 * m_width * m_height;
-    const float x = -1.0f + 1.0f / kBlokkBredde;
+    const int blockHeight = 3 * m_width * m_height;
+    const float x = -1.0f + 1.0f / kBlockWidth;
     m_state->useProgram(*m_sumRekke, false);
     CGparameter* par = m_sumRekke->m_fragmentParams;
-    for (Rolle rolle : {kDFDX, kDFDV}) {
-        DrawObject* matrise = m_targets[rolle];
-        barriereHvisFeedback(matrise, {matrise});
-        m_state->bindInput(GL_TEXTURE0, *matrise, par[program::kSrM]);
-        settSize(*m_state, par[program::kSrSize], kBlokkBredde, blokkHoeyde);
-        m_state->viewport(0, 0, kBlokkBredde, blokkHoeyde);
-        m_state->setTarget(*matrise);
+    for (Role role : {kDFDX, kDFDV}) {
+        DrawObject* matrix = m_targets[role];
+        barrierIfFeedback(matrix, {matrix});
+        m_state->bindInput(GL_TEXTURE0, *matrix, par[program::kSrM]);
+        setSize(*m_state, par[program::kSrSize], kBlockWidth, blockHeight);
+        m_state->viewport(0, 0, kBlockWidth, blockHeight);
+        m_state->setTarget(*matrix);
         m_state->identityModelView();
         glLineWidth(1.0f);
         glBegin(GL_LINES);

@@ -13,7 +13,7 @@ namespace program {
 enum MainVertex1 { kVertexSize };
 inline constexpr const char* kMainVertex1[] = {"size"};
 
-// masse is the particle mass in kg (Simulator::kMasse), for gravity.
+// masse is the particle mass in kg (Simulator::kMass), for gravity.
 enum BeregnF { kFP0, kFV0, kFRest, kFKs, kFKd, kFSize, kFMasse };
 inline constexpr const char* kBeregnF[] = {"P0", "V0", "rest", "ks", "kd", "size", "masse"};
 

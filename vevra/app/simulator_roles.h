@@ -16,8 +16,8 @@ enum Shape { kVector, kBlock };
 // pass of the same step has written it.
 enum Start { kPositions, kZero, kUndefined };
 
-struct Role {
-    Simulator::Rolle rolle;
+struct RoleRow {
+    Simulator::Role role;
     int fbo;         // index into the simulator's framebuffer names
     int attachment;  // GL_COLOR_ATTACHMENT0_EXT + attachment
     Shape shape;
@@ -28,7 +28,7 @@ struct Role {
 // The dumped roles come first, in the order their files are written: "Vel.txt"
 // is written last, and the tests and the users of the dumps wait for it as the
 // sign that a step's dump is whole. The textures are made in this order too.
-inline constexpr Role kRoles[] = {
+inline constexpr RoleRow kRoles[] = {
     {Simulator::kF, 0, 0, kVector, kPositions, "F.txt"},
     {Simulator::kDFDX, 1, 0, kBlock, kZero, "DFDX.txt"},
     {Simulator::kDFDV, 1, 2, kBlock, kZero, "DFDV.txt"},
@@ -55,7 +55,7 @@ inline constexpr Role kRoles[] = {
 };
 
 inline int textureWidth(Shape shape, int width) {
-    return shape == kBlock ? Simulator::kBlokkBredde : width;
+    return shape == kBlock ? Simulator::kBlockWidth : width;
 }
 
 inline int textureHeight(Shape shape, int width, int height) {

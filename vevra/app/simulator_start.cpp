@@ -31,7 +31,7 @@ std::vector<float> positions(int width, int height) {
 // empty slots stay zero. L is summed in float, as the programs measure.
 std::vector<float> restLengths(const std::vector<float>& positions, int width, int height) {
     const int n = width * height;
-    std::vector<float> texels(kFloatsPerTexel * Simulator::kBlokkBredde * n, 0.0f);
+    std::vector<float> texels(kFloatsPerTexel * Simulator::kBlockWidth * n, 0.0f);
     for (int p = 0; p < n; ++p) {
         const int c = p % width;
         const int r = p / width;
@@ -43,6 +43,7 @@ std::vector<float> restLengths(const std::vector<float>& positions, int width, i
             if (qc < 0 || qc >= width || qr < 0 || qr >= height || k == kSelfSlot) {
                 continue;
             }
+            // Kept for the users and the tests that read it; nothing else needs it.
             printf("Sjekker avstand mellom (%d, %d) og (%d, %d) med offset (%d, %d)\n", c, r, qc,
                    qr, dx, dy);
             const float* a = &positions[kFloatsPerTexel * p];
@@ -53,7 +54,7 @@ std::vector<float> restLengths(const std::vector<float>& positions, int width, i
                 sum = sum + d * d;
             }
             const float length = std::sqrt(sum);
-            float* t = &texels[kFloatsPerTexel * (p * Simulator::kBlokkBredde + k)];
+            float* t = &texels[kFloatsPerTexel * (p * Simulator::kBlockWidth + k)];
             t[0] = length;
             t[1] = length;
             t[2] = length;
@@ -84,9 +85,9 @@ StartArrays startArrays(int width, int height) {
     StartArrays start;
     start.positions = positions(width, height);
     start.restLengths = restLengths(start.positions, width, height);
-    start.masses.assign(kFloatsPerTexel * n, Simulator::kMasse);
+    start.masses.assign(kFloatsPerTexel * n, Simulator::kMass);
     start.filter = filter(width, height);
     start.zeroVector.assign(kFloatsPerTexel * n, 0.0f);
-    start.zeroBlock.assign(kFloatsPerTexel * Simulator::kBlokkBredde * 3 * n, 0.0f);
+    start.zeroBlock.assign(kFloatsPerTexel * Simulator::kBlockWidth * 3 * n, 0.0f);
     return start;
 }

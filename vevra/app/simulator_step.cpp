@@ -25,24 +25,22 @@
 namespace {
 
 // Texture units the passes bind their inputs to.
-constexpr int kPassEnheter = 4;
-
-constexpr GLbitfield kClearAlle = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+constexpr int kPassUnits = 4;
 
 // The solve runs a fixed number of iterations rather than testing a residual,
 // so that no scalar is read back during a step. The system couples particles
 // up to two columns and rows apart, so each iteration (one product with A)
 // carries the solution two cells further; 3 (w + h) / 2 iterations, 30 on the
 // 10 x 10 sheet, let it cross the sheet several times over.
-int cgIterasjoner(int width, int height) {
+int cgIterations(int width, int height) {
     return 3 * (width + height) / 2;
 }
 
 // Texels of Var.
-constexpr Simulator::Indeks kDelta0 = {0, 0};
-constexpr Simulator::Indeks kDeltaA = {0, 1};
-constexpr Simulator::Indeks kDeltaB = {0, 2};
-constexpr Simulator::Indeks kAlfaInvers = {0, 3};
+constexpr Simulator::VarTexel kDelta0 = {0, 0};
+constexpr Simulator::VarTexel kDeltaA = {0, 1};
+constexpr Simulator::VarTexel kDeltaB = {0, 2};
+constexpr Simulator::VarTexel kAlphaInverse = {0, 3};
 
 }  // namespace
 
@@ -80,7 +78,7 @@ void Simulator::step() {
     glEnable(GL_DEPTH_TEST);
     // An enabled rectangle target, left by whoever bound a texture with
     // Tekstur::bind, would texture the points that the frame draws next.
-    for (int i = kPassEnheter - 1; i >= 0; --i) {
+    for (int i = kPassUnits - 1; i >= 0; --i) {
         glActiveTexture(GL_TEXTURE0 + i);
         glDisable(GL_TEXTURE_RECTANGLE_ARB);
     }
@@ -89,8 +87,8 @@ void Simulator::step() {
 // The force program reads the state at one texel per particle, the two
 // Jacobian programs write one texel per row of a block; every parameter the
 // program has is set, each from the one value it stands for.
-void Simulator::forcePass(CGStruct& program, const program::ForceParams& at, Rolle target,
-                          int width, int height) {
+void Simulator::forcePass(CGStruct& program, const program::ForceParams& at, Role target, int width,
+                          int height) {
     m_state->setTarget(*m_targets[target]);
     m_state->useProgram(program, true);
     CGparameter* par = program.m_fragmentParams;
@@ -102,23 +100,23 @@ void Simulator::forcePass(CGStruct& program, const program::ForceParams& at, Rol
     m_state->set1f(par[at.ks], m_ks);
     m_state->set1f(par[at.kd], m_kd);
     if (at.sizeBig != program::kAbsent) {
-        settSize(*m_state, par[at.sizeBig], kBlokkBredde, 3 * m_width * m_height);
+        setSize(*m_state, par[at.sizeBig], kBlockWidth, 3 * m_width * m_height);
     }
-    settSize(*m_state, par[at.size], m_width, m_height);
+    setSize(*m_state, par[at.size], m_width, m_height);
     if (at.masse != program::kAbsent) {
-        m_state->set1f(par[at.masse], kMasse);
+        m_state->set1f(par[at.masse], kMass);
     }
-    settSize(*m_state, program.m_vertexParams[program::kVertexSize], width, height);
+    setSize(*m_state, program.m_vertexParams[program::kVertexSize], width, height);
     m_state->viewport(0, 0, width, height);
-    glClear(kClearAlle);
+    glClear(kForcePassClear);
     drawQuad();
 }
 
 void Simulator::beregnKrefter() {
-    const int blokkHoeyde = 3 * m_width * m_height;
+    const int blockHeight = 3 * m_width * m_height;
     forcePass(*m_beregnF, program::kBeregnFParams, kF, m_width, m_height);
-    forcePass(*m_beregnDFDX, program::kBeregnDFDXParams, kDFDX, kBlokkBredde, blokkHoeyde);
-    forcePass(*m_beregnDFDV, program::kBeregnDFDVParams, kDFDV, kBlokkBredde, blokkHoeyde);
+    forcePass(*m_beregnDFDX, program::kBeregnDFDXParams, kDFDX, kBlockWidth, blockHeight);
+    forcePass(*m_beregnDFDV, program::kBeregnDFDVParams, kDFDV, kBlockWidth, blockHeight);
     sumRekke();
 }
 
@@ -136,13 +134,13 @@ void Simulator::beregnKrefter() {
 //   delta    Var idxNy      newest r . s; idxGammel holds the one before
 //   1/alpha  Var (0, 3)     (c . q) / delta
 //
-// DV and DV1, r and r1 exchange roles after each write (bytt), so the names
+// DV and DV1, r and r1 exchange roles after each write (exchange), so the names
 // above always denote the current texture.
 void Simulator::solve() {
     using namespace program;
     const int w = m_width;
     const int h = m_height;
-    const int blokkHoeyde = 3 * w * h;
+    const int blockHeight = 3 * w * h;
 
     m_state->setTarget(*m_targets[kA]);
     m_state->useProgram(*m_genererA, false);
@@ -151,9 +149,9 @@ void Simulator::solve() {
     m_state->bindInput(GL_TEXTURE1, *m_targets[kDFDV], par[kGaDfdv]);
     m_state->bindInput(GL_TEXTURE2, *m_targets[kDFDX], par[kGaDfdx]);
     m_state->set1f(par[kGaDt], m_dt);
-    settSize(*m_state, par[kGaSize], kBlokkBredde, blokkHoeyde);
-    settSize(*m_state, par[kGaSizeS], w, h);
-    m_state->viewport(0, 0, kBlokkBredde, blokkHoeyde);
+    setSize(*m_state, par[kGaSize], kBlockWidth, blockHeight);
+    setSize(*m_state, par[kGaSizeS], w, h);
+    m_state->viewport(0, 0, kBlockWidth, blockHeight);
     drawQuad();
 
     // Right-hand side b = S (F + S DFDX h v).
@@ -169,38 +167,38 @@ void Simulator::solve() {
     filtrer(m_targets[kDV], m_targets[kDV1], m_S, w, h);
 
     mulIMatVekFil(m_targets[kQS], m_targets[kP], m_S, m_targets[kB], w, h, 1.0f);
-    dotVekVek(m_targets[kVar], m_targets[kB], m_targets[kQS], w, h, kDelta0.x, kDelta0.y, kIngen,
-              kIngen);
+    dotVekVek(m_targets[kVar], m_targets[kB], m_targets[kQS], w, h, kDelta0.x, kDelta0.y, kNoTexel,
+              kNoTexel);
     mulSMatVekFil(m_targets[kQS], m_targets[kA], m_S, m_targets[kDV], w, h, 1.0f);
-    minusVekVek(m_targets[kR], m_targets[kB], m_targets[kQS], w, h, kIngen, kIngen);
+    minusVekVek(m_targets[kR], m_targets[kB], m_targets[kQS], w, h, kNoTexel, kNoTexel);
     mulIMatVekFil(m_targets[kC], m_targets[kP1], m_S, m_targets[kR], w, h, 1.0f);
 
-    Indeks idxNy = kDeltaA;
-    Indeks idxGammel = kDeltaB;
-    dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kC], w, h, idxNy.x, idxNy.y, kIngen,
-              kIngen);
+    VarTexel idxNy = kDeltaA;
+    VarTexel idxGammel = kDeltaB;
+    dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kC], w, h, idxNy.x, idxNy.y, kNoTexel,
+              kNoTexel);
 
-    for (int i = 0; i < cgIterasjoner(w, h); ++i) {
+    for (int i = 0; i < cgIterations(w, h); ++i) {
         mulSMatVekFil(m_targets[kQS], m_targets[kA], m_S, m_targets[kC], w, h, 1.0f);
-        dotVekVek(m_targets[kVar], m_targets[kC], m_targets[kQS], w, h, kAlfaInvers.x,
-                  kAlfaInvers.y, kIngen, idxNy);
-        sumVekVek(m_targets[kDV1], m_targets[kDV], m_targets[kC], w, h, kIngen, kAlfaInvers);
-        minusVekVek(m_targets[kR1], m_targets[kR], m_targets[kQS], w, h, kIngen, kAlfaInvers);
-        bytt(kR, kR1);
-        bytt(kDV, kDV1);
+        dotVekVek(m_targets[kVar], m_targets[kC], m_targets[kQS], w, h, kAlphaInverse.x,
+                  kAlphaInverse.y, kNoTexel, idxNy);
+        sumVekVek(m_targets[kDV1], m_targets[kDV], m_targets[kC], w, h, kNoTexel, kAlphaInverse);
+        minusVekVek(m_targets[kR1], m_targets[kR], m_targets[kQS], w, h, kNoTexel, kAlphaInverse);
+        exchange(kR, kR1);
+        exchange(kDV, kDV1);
 
         mulIMatVekFil(m_targets[kQS], m_targets[kP1], m_S, m_targets[kR], w, h, 1.0f);
-        const Indeks forrige = idxNy;
+        const VarTexel previous = idxNy;
         idxNy = idxGammel;
-        idxGammel = forrige;
-        dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kQS], w, h, idxNy.x, idxNy.y, kIngen,
-                  kIngen);
+        idxGammel = previous;
+        dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kQS], w, h, idxNy.x, idxNy.y, kNoTexel,
+                  kNoTexel);
         sumVekVek(m_targets[kCTmp], m_targets[kQS], m_targets[kC], w, h, idxNy, idxGammel);
         filtrer(m_targets[kC], m_targets[kCTmp], m_S, w, h);
     }
 
     filtrer(m_targets[kDV1], m_targets[kDV], m_S, w, h);
-    bytt(kDV, kDV1);
+    exchange(kDV, kDV1);
 }
 
 void Simulator::integrer() {
@@ -215,9 +213,9 @@ void Simulator::integrer() {
     m_state->bindInput(GL_TEXTURE1, *m_targets[kDV], par[kIpDV]);
     m_state->bindInput(GL_TEXTURE2, *m_targets[kPos], par[kIpP0]);
     m_state->set1f(par[kIpDt], m_dt);
-    settSize(*m_state, par[kIpSize], w, h);
+    setSize(*m_state, par[kIpSize], w, h);
     m_state->viewport(0, 0, w, h);
-    barriereHvisFeedback(m_targets[kPosFoer], {m_targets[kPos]});
+    barrierIfFeedback(m_targets[kPosFoer], {m_targets[kPos]});
     drawQuad();
 
     m_state->setTarget(*m_targets[kVelFoer]);
@@ -226,11 +224,11 @@ void Simulator::integrer() {
     m_state->bindInput(GL_TEXTURE0, *m_targets[kVel], par[kIvV0]);
     m_state->bindInput(GL_TEXTURE1, *m_targets[kDV], par[kIvDV]);
     m_state->set1f(par[kIvDt], m_dt);
-    settSize(*m_state, par[kIvSize], w, h);
+    setSize(*m_state, par[kIvSize], w, h);
     m_state->viewport(0, 0, w, h);
-    barriereHvisFeedback(m_targets[kVelFoer], {m_targets[kVel]});
+    barrierIfFeedback(m_targets[kVelFoer], {m_targets[kVel]});
     drawQuad();
 
-    bytt(kPos, kPosFoer);
-    bytt(kVel, kVelFoer);
+    exchange(kPos, kPosFoer);
+    exchange(kVel, kVelFoer);
 }

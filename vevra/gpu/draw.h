@@ -15,6 +15,7 @@
 
 class Draw {
   public:
+    // The step's passes bind through PassState; these stay for other callers.
     // Binds the framebuffer and selects this attachment as the draw buffer.
     virtual void setTarget();
     // bindTexture, then *size = (texture width, texture height, m_x, m_y).

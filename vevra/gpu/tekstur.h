@@ -31,6 +31,8 @@ class Tekstur {
     // Defines the texture from m_data and leaves it bound on the active unit.
     void upload();
     // Binds the texture and enables the rectangle target on the active unit.
+    // The step's passes bind through PassState; bind and bindToUnit stay for
+    // other callers.
     void bind();
     // Makes unit active, binds there, and hands the texture to sampler unless
     // the handle is null. The unit stays active and its target enabled.

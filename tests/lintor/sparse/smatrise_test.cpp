@@ -142,22 +142,30 @@ TEST(SMatriseTest, ResizeReturnsNodesAndReusesHeadsOnlyForTheSameRowCount) {
     EXPECT_EQ(poolTop, beforeDestruction);
 }
 
-TEST(SMatriseTest, APoolThatIsFullDoublesAndKeepsEveryEntry) {
+// Enough nodes to fill the pool and make it grow twice: the slot array
+// grows by an eighth each time and every entry survives each move.
+TEST(SMatriseTest, APoolThatIsFullGrowsByAnEighthAndKeepsEveryEntry) {
     const int capacity = poolCapacity;
     const int top = poolTop;
-    const int extra = capacity - top + 1;
+    const int once = capacity + capacity / 8;
+    const int extra = once - top + 1;
     std::vector<SNode> nodes(extra);
-    for (SNode& node : nodes) {
-        freeNode(&node);
+    const int fillingAndOneMore = capacity - top + 1;
+    for (int k = 0; k < fillingAndOneMore; ++k) {
+        freeNode(&nodes[k]);
     }
-    EXPECT_EQ(poolCapacity, 2 * capacity);
-    EXPECT_EQ(poolTop, capacity + 1);
+    EXPECT_EQ(poolCapacity, once);
+    for (int k = fillingAndOneMore; k < extra; ++k) {
+        freeNode(&nodes[k]);
+    }
+    EXPECT_EQ(poolCapacity, once + once / 8);
+    EXPECT_EQ(poolTop, once + 1);
     for (int k = 0; k < extra; ++k) {
-        EXPECT_EQ(nodePool[top + k], &nodes[k]) << k;
+        ASSERT_EQ(nodePool[top + k], &nodes[k]) << k;
     }
     // Give the test's nodes back before they go out of scope.
     for (int k = extra - 1; k >= 0; --k) {
-        EXPECT_EQ(newNode(0, 0, nullptr, nullptr), &nodes[k]);
+        ASSERT_EQ(newNode(0, 0, nullptr, nullptr), &nodes[k]);
     }
     EXPECT_EQ(poolTop, top);
 }

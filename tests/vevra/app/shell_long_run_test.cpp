@@ -50,7 +50,7 @@ long heapInUse() {
 #endif
 }
 
-int nonFinite(Simulator::Rolle rolle) {
+int nonFinite(Simulator::Role rolle) {
     const DrawObject* target = simulator->target(rolle);
     std::vector<float> texels(4 * kGrid * kGrid);
     lesTekstur(target->m_fbo, target->m_attachment, kGrid, kGrid, texels.data());

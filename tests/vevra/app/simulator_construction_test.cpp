@@ -127,7 +127,7 @@ TEST_F(SimulatorConstruction, FilterFixesRowZeroOnly) {
 }
 
 TEST_F(SimulatorConstruction, TargetsStartFromTheFlatSheetAtRest) {
-    for (Simulator::Rolle rolle : {Simulator::kF, Simulator::kPos, Simulator::kPosFoer}) {
+    for (Simulator::Role rolle : {Simulator::kF, Simulator::kPos, Simulator::kPosFoer}) {
         const std::vector<float> x = lesTilbake(sim->target(rolle), W, H);
         for (int p = 0; p < N; ++p) {
             EXPECT_EQ(x[4 * p + 0], 2.0f * (p % W));
@@ -137,13 +137,13 @@ TEST_F(SimulatorConstruction, TargetsStartFromTheFlatSheetAtRest) {
         }
     }
     const std::vector<float> null(4 * N, 0.0f);
-    for (Simulator::Rolle rolle :
+    for (Simulator::Role rolle :
          {Simulator::kVel, Simulator::kVelFoer, Simulator::kB, Simulator::kB1, Simulator::kP,
           Simulator::kP1, Simulator::kNullVek}) {
         EXPECT_EQ(lesTilbake(sim->target(rolle), W, H), null) << "role " << rolle;
     }
     const std::vector<float> nullBlokk(4 * 26 * 3 * N, 0.0f);
-    for (Simulator::Rolle rolle : {Simulator::kDFDX, Simulator::kDFDV, Simulator::kA}) {
+    for (Simulator::Role rolle : {Simulator::kDFDX, Simulator::kDFDV, Simulator::kA}) {
         EXPECT_EQ(lesTilbake(sim->target(rolle), 26, 3 * N), nullBlokk) << "role " << rolle;
     }
     EXPECT_EQ(les(sim->masse()), std::vector<float>(4 * N, 1.0f));

@@ -21,13 +21,13 @@ constexpr int H = 10;
 constexpr int N = W * H;
 constexpr int kBlokkHoeyde = 3 * N;
 
-using Rolle = Simulator::Rolle;
-using Indeks = Simulator::Indeks;
+using Role = Simulator::Role;
+using VarTexel = Simulator::VarTexel;
 
 // Scalars placed in Var for the factor cases.
-constexpr Indeks kTo = {0, 1};    // holds 2.5
-constexpr Indeks kFire = {0, 2};  // holds -4
-constexpr Indeks kNull = {0, 3};  // holds 0
+constexpr VarTexel kTo = {0, 1};    // holds 2.5
+constexpr VarTexel kFire = {0, 2};  // holds -4
+constexpr VarTexel kNull = {0, 3};  // holds 0
 
 class SimulatorPasses : public testing::Test {
   protected:
@@ -47,7 +47,7 @@ class SimulatorPasses : public testing::Test {
         lastOpp(sim->target(Simulator::kVar), var);
     }
 
-    void settVar(Indeks i, float s) {
+    void settVar(VarTexel i, float s) {
         for (int m = 0; m < 4; ++m) {
             var[4 * (i.y * W + i.x) + m] = s;
         }
@@ -56,7 +56,7 @@ class SimulatorPasses : public testing::Test {
     // Row 0 of the sheet is fixed: the filter zeroes its particles.
     static bool fri(int p) { return p >= W; }
 
-    static DrawObject* t(Rolle r) { return sim->target(r); }
+    static DrawObject* t(Role r) { return sim->target(r); }
 
     static void forventLik(const std::vector<float>& gpu, const std::vector<float>& cpu,
                            double toleranse, const std::string& hva) {
@@ -92,8 +92,8 @@ TEST_F(SimulatorPasses, VectorPassesComputeTheirFormula) {
     const Tilfelle tilfeller[] = {
         {"sumVekVek without factor",
          [&] {
-             sim->sumVekVek(maal, t(Simulator::kDV), t(Simulator::kC), W, H, Simulator::kIngen,
-                            Simulator::kIngen);
+             sim->sumVekVek(maal, t(Simulator::kDV), t(Simulator::kC), W, H, Simulator::kNoTexel,
+                            Simulator::kNoTexel);
          },
          [&](int p, int e) { return ut(p, e, u) + ut(p, e, w); }},
         {"sumVekVek with indA / indB",
@@ -101,7 +101,7 @@ TEST_F(SimulatorPasses, VectorPassesComputeTheirFormula) {
          [&](int p, int e) { return ut(p, e, u) + (2.5f / -4.0f) * ut(p, e, w); }},
         {"sumVekVek with indB alone",
          [&] {
-             sim->sumVekVek(maal, t(Simulator::kDV), t(Simulator::kC), W, H, Simulator::kIngen,
+             sim->sumVekVek(maal, t(Simulator::kDV), t(Simulator::kC), W, H, Simulator::kNoTexel,
                             kFire);
          },
          [&](int p, int e) { return ut(p, e, u) + (1.0f / -4.0f) * ut(p, e, w); }},
@@ -111,7 +111,7 @@ TEST_F(SimulatorPasses, VectorPassesComputeTheirFormula) {
         {"minusVekVek with indA alone",
          [&] {
              sim->minusVekVek(maal, t(Simulator::kDV), t(Simulator::kC), W, H, kFire,
-                              Simulator::kIngen);
+                              Simulator::kNoTexel);
          },
          [&](int p, int e) { return ut(p, e, u) + 4.0f * ut(p, e, w); }},
         {"sumVekVekA",
@@ -192,14 +192,14 @@ TEST_F(SimulatorPasses, ScalarProductHalvesAnyAreaIntoOneTexelOfVar) {
     struct Tilfelle {
         int bredde;
         int hoeyde;
-        Indeks indB;
+        VarTexel indB;
         float nevner;
     };
     const Tilfelle tilfeller[] = {
-        {10, 10, Simulator::kIngen, 1.0f},
-        {5, 5, Simulator::kIngen, 1.0f},
-        {7, 3, Simulator::kIngen, 1.0f},
-        {1, 1, Simulator::kIngen, 1.0f},
+        {10, 10, Simulator::kNoTexel, 1.0f},
+        {5, 5, Simulator::kNoTexel, 1.0f},
+        {7, 3, Simulator::kNoTexel, 1.0f},
+        {1, 1, Simulator::kNoTexel, 1.0f},
         {10, 10, kFire, -4.0f},
         {10, 10, kNull, 0.0f},
     };
@@ -212,11 +212,11 @@ TEST_F(SimulatorPasses, ScalarProductHalvesAnyAreaIntoOneTexelOfVar) {
     }
     lastOpp(t(Simulator::kDV), a);
     lastOpp(t(Simulator::kC), en);
-    constexpr Indeks kSkrevet = {3, 5};
+    constexpr VarTexel kSkrevet = {3, 5};
     for (const Tilfelle& tilfelle : tilfeller) {
         lastOpp(t(Simulator::kVar), var);
         sim->dotVekVek(t(Simulator::kVar), t(Simulator::kDV), t(Simulator::kC), tilfelle.bredde,
-                       tilfelle.hoeyde, kSkrevet.x, kSkrevet.y, Simulator::kIngen, tilfelle.indB);
+                       tilfelle.hoeyde, kSkrevet.x, kSkrevet.y, Simulator::kNoTexel, tilfelle.indB);
         float sum = 0.0f;
         for (int r = 0; r < tilfelle.hoeyde; ++r) {
             for (int c = 0; c < tilfelle.bredde; ++c) {
@@ -238,7 +238,7 @@ TEST_F(SimulatorPasses, ScalarProductOfOnesIsThreeTimesTheParticleCount) {
     lastOpp(t(Simulator::kR), en);
     lastOpp(t(Simulator::kQS), en);
     sim->dotVekVek(t(Simulator::kVar), t(Simulator::kR), t(Simulator::kQS), W, H, 0, 3,
-                   Simulator::kIngen, Simulator::kIngen);
+                   Simulator::kNoTexel, Simulator::kNoTexel);
     std::vector<float> forventet = var;
     for (int m = 0; m < 4; ++m) {
         forventet[4 * (3 * W) + m] = 300.0f;
@@ -247,7 +247,7 @@ TEST_F(SimulatorPasses, ScalarProductOfOnesIsThreeTimesTheParticleCount) {
 }
 
 TEST_F(SimulatorPasses, SumRekkeFillsColumnZeroFromTheRestOfEachRow) {
-    for (Rolle rolle : {Simulator::kDFDX, Simulator::kDFDV}) {
+    for (Role rolle : {Simulator::kDFDX, Simulator::kDFDV}) {
         lastOpp(t(rolle), tilfeldige(4 * 26 * kBlokkHoeyde, -1.0f, 1.0f, 9 + rolle));
     }
     const std::vector<float> dfdx = lesTilbake(t(Simulator::kDFDX), 26, kBlokkHoeyde);

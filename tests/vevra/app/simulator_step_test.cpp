@@ -9,8 +9,8 @@
 
 #include <GL/glew.h>
 
-#include "cpu_reference.h"
 #include "simulator_fixture.h"
+#include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "vevra/gpu/draw.h"
 
 namespace {
@@ -19,15 +19,15 @@ constexpr int W = 10;
 constexpr int H = 10;
 constexpr int N = W * H;
 
-using referanse::BlokkRad;
-using referanse::Vek;
+using reference::BlockRow;
+using reference::Vec;
 
 // Positions and velocities of the GPU agree with the reference within this.
 constexpr double kTilstandToleranse = 1e-3;
 
 // Absolute tolerances: single-precision rounding is relative to the largest
 // term that enters a value, not to the value.
-void forventVektorer(const std::vector<float>& gpu, const std::vector<Vek>& cpu, double toleranse,
+void forventVektorer(const std::vector<float>& gpu, const std::vector<Vec>& cpu, double toleranse,
                      const char* hva) {
     ASSERT_EQ(gpu.size(), 4 * cpu.size());
     for (size_t p = 0; p < cpu.size(); ++p) {
@@ -38,7 +38,7 @@ void forventVektorer(const std::vector<float>& gpu, const std::vector<Vek>& cpu,
     }
 }
 
-void forventBlokker(const std::vector<float>& gpu, const std::vector<BlokkRad>& cpu,
+void forventBlokker(const std::vector<float>& gpu, const std::vector<BlockRow>& cpu,
                     double toleranse, const char* hva) {
     ASSERT_EQ(gpu.size(), 4u * 26 * 3 * cpu.size());
     for (size_t p = 0; p < cpu.size(); ++p) {
@@ -59,7 +59,7 @@ class SimulatorStep : public testing::Test {
   protected:
     SimulatorStep() : sim(lagSimulator(W, H)), ark(W, H) {}
 
-    std::vector<float> les(Simulator::Rolle rolle) { return lesTilbake(sim->target(rolle), W, H); }
+    std::vector<float> les(Simulator::Role rolle) { return lesTilbake(sim->target(rolle), W, H); }
 
     void steg(int antall) {
         for (int i = 0; i < antall; ++i) {
@@ -75,7 +75,7 @@ class SimulatorStep : public testing::Test {
     }
 
     Simulator* sim;
-    referanse::Ark ark;
+    reference::Sheet ark;
 };
 
 TEST_F(SimulatorStep, StateFollowsTheCpuStepAfterOneTenAndHundredSteps) {
@@ -124,14 +124,12 @@ TEST_F(SimulatorStep, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
     ark.step();
 
     constexpr double kAvrunding = 1e-6;
-    const double kraft = kAvrunding * 10 * referanse::kKs;
+    const double kraft = kAvrunding * 10 * reference::kKs;
     const double system = kAvrunding * 25.0;
-    auto blokker = [&](Simulator::Rolle rolle) {
-        return lesTilbake(sim->target(rolle), 26, 3 * N);
-    };
+    auto blokker = [&](Simulator::Role rolle) { return lesTilbake(sim->target(rolle), 26, 3 * N); };
     forventVektorer(les(Simulator::kF), ark.F, kraft, "F");
     forventBlokker(blokker(Simulator::kDFDX), ark.DFDX, kraft, "DFDX");
-    forventBlokker(blokker(Simulator::kDFDV), ark.DFDV, kAvrunding * 10 * referanse::kKd, "DFDV");
+    forventBlokker(blokker(Simulator::kDFDV), ark.DFDV, kAvrunding * 10 * reference::kKd, "DFDV");
     forventBlokker(blokker(Simulator::kA), ark.A, system, "A");
     forventVektorer(les(Simulator::kB), ark.b, kraft, "b");
     forventVektorer(les(Simulator::kP), ark.P, system, "P");
@@ -169,7 +167,7 @@ TEST_F(SimulatorStep, LeavesTheFixedFunctionStateAsItFoundIt) {
 
 TEST_F(SimulatorStep, EachStepExchangesPositionAndVelocityTargets) {
     struct Forventet {
-        Simulator::Rolle rolle;
+        Simulator::Role rolle;
         int fbo;
         GLenum etterEtt;
     };

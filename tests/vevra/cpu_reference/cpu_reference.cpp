@@ -1,24 +1,25 @@
-#include "cpu_reference.h"
+#include "tests/vevra/cpu_reference/cpu_reference.h"
 
 #include <cmath>
 
-namespace referanse {
+namespace reference {
 
 namespace {
 
-double dot(const Vek& a, const Vek& b) {
+double dot(const Vec& a, const Vec& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-Vek minus(const Vek& a, const Vek& b) {
+Vec minus(const Vec& a, const Vec& b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
-double kvotient(double teller, double nevner) {
-    return nevner == 0.0 ? 0.0 : teller / nevner;
+double quotient(double numerator, double denominator) {
+    return denominator == 0.0 ? 0.0 : numerator / denominator;
 }
 
-double summer(const std::vector<Vek>& a, const std::vector<Vek>& b) {
+// The scalar product over all particles.
+double dotAll(const std::vector<Vec>& a, const std::vector<Vec>& b) {
     double s = 0.0;
     for (size_t i = 0; i < a.size(); ++i) {
         s += dot(a[i], b[i]);
@@ -27,8 +28,8 @@ double summer(const std::vector<Vek>& a, const std::vector<Vek>& b) {
 }
 
 // a + f b
-std::vector<Vek> pluss(const std::vector<Vek>& a, double f, const std::vector<Vek>& b) {
-    std::vector<Vek> c(a.size());
+std::vector<Vec> plus(const std::vector<Vec>& a, double f, const std::vector<Vec>& b) {
+    std::vector<Vec> c(a.size());
     for (size_t i = 0; i < a.size(); ++i) {
         for (int e = 0; e < 3; ++e) {
             c[i][e] = a[i][e] + f * b[i][e];
@@ -39,17 +40,17 @@ std::vector<Vek> pluss(const std::vector<Vek>& a, double f, const std::vector<Ve
 
 }  // namespace
 
-Ark::Ark(int width, int height) : m_width(width), m_height(height) {
+Sheet::Sheet(int width, int height) : m_width(width), m_height(height) {
     const int n = width * height;
     x.resize(n);
-    v.assign(n, Vek{0, 0, 0});
+    v.assign(n, Vec{0, 0, 0});
     for (int p = 0; p < n; ++p) {
         x[p] = {2.0 * (p % width), 1.0 * (p / width), 0.0};
     }
     m_start = x;
 }
 
-int Ark::partner(int p, int k) const {
+int Sheet::partner(int p, int k) const {
     if (k == 0 || k == 13) {
         return -1;
     }
@@ -61,8 +62,8 @@ int Ark::partner(int p, int k) const {
     return qr * m_width + qc;
 }
 
-std::vector<Vek> Ark::filtrer(const std::vector<Vek>& a) const {
-    std::vector<Vek> c(a.size(), Vek{0, 0, 0});
+std::vector<Vec> Sheet::filtered(const std::vector<Vec>& a) const {
+    std::vector<Vec> c(a.size(), Vec{0, 0, 0});
     for (size_t p = m_width; p < a.size(); ++p) {
         c[p] = a[p];
     }
@@ -70,8 +71,9 @@ std::vector<Vek> Ark::filtrer(const std::vector<Vek>& a) const {
 }
 
 // S (M a) over the diagonal and every partner.
-std::vector<Vek> Ark::mulFil(const std::vector<BlokkRad>& M, const std::vector<Vek>& a) const {
-    std::vector<Vek> c(a.size(), Vek{0, 0, 0});
+std::vector<Vec> Sheet::mulFiltered(const std::vector<BlockRow>& M,
+                                    const std::vector<Vec>& a) const {
+    std::vector<Vec> c(a.size(), Vec{0, 0, 0});
     for (size_t p = 0; p < a.size(); ++p) {
         for (int k = 0; k < 26; ++k) {
             const int q = k == 0 ? static_cast<int>(p) : partner(static_cast<int>(p), k);
@@ -83,15 +85,15 @@ std::vector<Vek> Ark::mulFil(const std::vector<BlokkRad>& M, const std::vector<V
             }
         }
     }
-    return filtrer(c);
+    return filtered(c);
 }
 
-void Ark::krefter() {
+void Sheet::forces() {
     const int n = m_width * m_height;
-    const Blokk null = {Vek{0, 0, 0}, Vek{0, 0, 0}, Vek{0, 0, 0}};
-    F.assign(n, Vek{0, 0, kTyngde * kMasse});
-    DFDX.assign(n, BlokkRad{});
-    DFDV.assign(n, BlokkRad{});
+    const Block null = {Vec{0, 0, 0}, Vec{0, 0, 0}, Vec{0, 0, 0}};
+    F.assign(n, Vec{0, 0, kGravity * kMass});
+    DFDX.assign(n, BlockRow{});
+    DFDV.assign(n, BlockRow{});
     for (int p = 0; p < n; ++p) {
         DFDX[p].fill(null);
         DFDV[p].fill(null);
@@ -100,14 +102,14 @@ void Ark::krefter() {
             if (q < 0) {
                 continue;
             }
-            const Vek d = minus(x[q], x[p]);
-            const Vek d0 = minus(m_start[q], m_start[p]);
+            const Vec d = minus(x[q], x[p]);
+            const Vec d0 = minus(m_start[q], m_start[p]);
             double L = std::sqrt(dot(d, d));
             const double ext = L - std::sqrt(dot(d0, d0));
             if (L == 0.0) {
                 L = 1e-22;
             }
-            const Vek nv = {d[0] / L, d[1] / L, d[2] / L};
+            const Vec nv = {d[0] / L, d[1] / L, d[2] / L};
             const double s = dot(nv, minus(v[q], v[p]));
             for (int e = 0; e < 3; ++e) {
                 F[p][e] += nv[e] * (kKs * ext + kKd * s);
@@ -122,67 +124,67 @@ void Ark::krefter() {
     }
 }
 
-void Ark::step() {
+void Sheet::step() {
     const int n = m_width * m_height;
     const double h = kDt;
-    krefter();
+    forces();
 
-    A.assign(n, BlokkRad{});
+    A.assign(n, BlockRow{});
     for (int p = 0; p < n; ++p) {
         for (int k = 0; k < 26; ++k) {
             for (int e = 0; e < 3; ++e) {
                 for (int m = 0; m < 3; ++m) {
-                    const double masse = (k == 0 && e == m) ? kMasse : 0.0;
-                    A[p][k][e][m] = masse - h * DFDV[p][k][e][m] - h * h * DFDX[p][k][e][m];
+                    const double mass = (k == 0 && e == m) ? kMass : 0.0;
+                    A[p][k][e][m] = mass - h * DFDV[p][k][e][m] - h * h * DFDX[p][k][e][m];
                 }
             }
         }
     }
 
-    std::vector<Vek> hv = pluss(std::vector<Vek>(n, Vek{0, 0, 0}), h, v);
-    b = filtrer(pluss(F, 1.0, mulFil(DFDX, hv)));
+    std::vector<Vec> hv = plus(std::vector<Vec>(n, Vec{0, 0, 0}), h, v);
+    b = filtered(plus(F, 1.0, mulFiltered(DFDX, hv)));
 
     P.resize(n);
     P1.resize(n);
     for (int p = 0; p < n; ++p) {
         for (int e = 0; e < 3; ++e) {
             P[p][e] = A[p][0][e][e];
-            P1[p][e] = kvotient(1.0, P[p][e]);
+            P1[p][e] = quotient(1.0, P[p][e]);
         }
     }
-    auto forbehandlet = [&](const std::vector<Vek>& r) {
-        std::vector<Vek> s(n);
+    auto preconditioned = [&](const std::vector<Vec>& r) {
+        std::vector<Vec> s(n);
         for (int p = 0; p < n; ++p) {
             for (int e = 0; e < 3; ++e) {
                 s[p][e] = P1[p][e] * r[p][e];
             }
         }
-        return filtrer(s);
+        return filtered(s);
     };
 
-    DV = filtrer(F);
-    std::vector<Vek> r = pluss(b, -1.0, mulFil(A, DV));
-    std::vector<Vek> c = forbehandlet(r);
-    double delta = summer(r, c);
-    const int iterasjoner = 3 * (m_width + m_height) / 2;
-    for (int i = 0; i < iterasjoner; ++i) {
-        const std::vector<Vek> q = mulFil(A, c);
-        const double alfa = kvotient(1.0, kvotient(summer(c, q), delta));
-        DV = pluss(DV, alfa, c);
-        r = pluss(r, -alfa, q);
-        const std::vector<Vek> s = forbehandlet(r);
-        const double deltaNy = summer(r, s);
-        c = filtrer(pluss(s, kvotient(deltaNy, delta), c));
-        delta = deltaNy;
+    DV = filtered(F);
+    std::vector<Vec> r = plus(b, -1.0, mulFiltered(A, DV));
+    std::vector<Vec> c = preconditioned(r);
+    double delta = dotAll(r, c);
+    const int iterations = 3 * (m_width + m_height) / 2;
+    for (int i = 0; i < iterations; ++i) {
+        const std::vector<Vec> q = mulFiltered(A, c);
+        const double alpha = quotient(1.0, quotient(dotAll(c, q), delta));
+        DV = plus(DV, alpha, c);
+        r = plus(r, -alpha, q);
+        const std::vector<Vec> s = preconditioned(r);
+        const double deltaNew = dotAll(r, s);
+        c = filtered(plus(s, quotient(deltaNew, delta), c));
+        delta = deltaNew;
     }
-    DV = filtrer(DV);
+    DV = filtered(DV);
 
     for (int p = 0; p < n; ++p) {
         for (int e = 0; e < 3; ++e) {
-            v[p][e] = kDemping * v[p][e] + h * DV[p][e];
+            v[p][e] = kVelocityDamping * v[p][e] + h * DV[p][e];
             x[p][e] += h * v[p][e];
         }
     }
 }
 
-}  // namespace referanse
+}  // namespace reference

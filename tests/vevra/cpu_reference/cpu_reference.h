@@ -11,54 +11,54 @@
 #include <array>
 #include <vector>
 
-namespace referanse {
+namespace reference {
 
-using Vek = std::array<double, 3>;
-using Blokk = std::array<Vek, 3>;  // rows
+using Vec = std::array<double, 3>;
+using Block = std::array<Vec, 3>;  // rows
 // Per particle: the diagonal block (slot 0) and the 25 neighbour slots.
-using BlokkRad = std::array<Blokk, 26>;
+using BlockRow = std::array<Block, 26>;
 
-constexpr double kKs = 10000.0;   // N/m
-constexpr double kKd = 1e-5;      // N s/m
-constexpr double kDt = 0.01;      // s
-constexpr double kTyngde = 9.81;  // m/s^2 along +z
-constexpr double kMasse = 1.0;    // kg
-constexpr double kDemping = 0.999;
+constexpr double kKs = 10000.0;    // N/m
+constexpr double kKd = 1e-5;       // N s/m
+constexpr double kDt = 0.01;       // s
+constexpr double kGravity = 9.81;  // m/s^2 along +z
+constexpr double kMass = 1.0;      // kg
+constexpr double kVelocityDamping = 0.999;
 
-class Ark {
+class Sheet {
   public:
     // The sheet at rest: particle (c, r) at (2c, r, 0), row 0 fixed.
-    Ark(int width, int height);
+    Sheet(int width, int height);
 
     void step();
 
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    std::vector<Vek> x;
-    std::vector<Vek> v;
+    std::vector<Vec> x;
+    std::vector<Vec> v;
 
     // What the last step computed, for comparing intermediate targets.
-    std::vector<Vek> F;
-    std::vector<BlokkRad> DFDX;
-    std::vector<BlokkRad> DFDV;
-    std::vector<BlokkRad> A;
-    std::vector<Vek> b;
-    std::vector<Vek> P;
-    std::vector<Vek> P1;
-    std::vector<Vek> DV;
+    std::vector<Vec> F;
+    std::vector<BlockRow> DFDX;
+    std::vector<BlockRow> DFDV;
+    std::vector<BlockRow> A;
+    std::vector<Vec> b;
+    std::vector<Vec> P;
+    std::vector<Vec> P1;
+    std::vector<Vec> DV;
 
   private:
     // The slot-k partner of p, or -1 when it lies outside the grid or k is 0
     // or 13.
     int partner(int p, int k) const;
-    std::vector<Vek> filtrer(const std::vector<Vek>& a) const;
-    std::vector<Vek> mulFil(const std::vector<BlokkRad>& M, const std::vector<Vek>& a) const;
-    void krefter();
+    std::vector<Vec> filtered(const std::vector<Vec>& a) const;
+    std::vector<Vec> mulFiltered(const std::vector<BlockRow>& M, const std::vector<Vec>& a) const;
+    void forces();
 
     int m_width;
     int m_height;
-    std::vector<Vek> m_start;
+    std::vector<Vec> m_start;
 };
 
-}  // namespace referanse
+}  // namespace reference
