@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     std::string error;
     StabilityTrace trace;
     const bool tracing = !options.trace.empty();
-    if (tracing && !trace.open(options.trace, error)) {
+    if (tracing && !trace.open(options.trace, options.solve.settings, error)) {
         std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
         return kWriteFailed;
     }

@@ -6,12 +6,26 @@
 #include <cerrno>
 #include <cstring>
 
-bool StabilityTrace::open(const std::string& path, std::string& error) {
+#include "lintor/physics/tunables.h"
+
+bool StabilityTrace::open(const std::string& path, const SolveSettings& settings,
+                          std::string& error) {
     m_path = path;
     m_out = path == "-" ? stdout : std::fopen(path.c_str(), "w");
     if (m_out == nullptr) {
         error = "cannot write the trace to '" + path + "': " + std::strerror(errno);
         return false;
+    }
+    const char* separator = "# ";
+    for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
+        std::fprintf(m_out, "%s%s=%.17g", separator, TUNABLES[i].name, *TUNABLES[i].value);
+        separator = " ";
+    }
+    if (settings.tolerance > 0.0) {
+        std::fprintf(m_out, "; sweeps until the residual is at most %g, at most %d\n",
+                     settings.tolerance, settings.maxSweeps);
+    } else {
+        std::fprintf(m_out, "; %d sweeps a step\n", settings.sweeps);
     }
     std::fprintf(m_out, "step,sweeps,residual,fastest_m_per_s,farthest_m\n");
     return true;

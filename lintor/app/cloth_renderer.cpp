@@ -35,7 +35,8 @@ void noteSolve(const SolveReport& report) {
     static bool missed = false;
     if (!report.reachedTolerance && !missed) {
         std::printf(
-            "Toleransen %g ble ikke n\xe5dd p\xe5 %d sveip i steg %d (relativ residual %.3g)\n",
+            "Toleransen %g ble ikke n\xe5"
+            "dd p\xe5 %d sveip i steg %d (relativ residual %.3g)\n",
             solveOptions.settings.tolerance, report.sweeps, fabric.stepCount, report.residual);
     }
     missed = !report.reachedTolerance;

@@ -30,6 +30,8 @@ void AppStateTest::SetUp() {
     mouseMode = MOUSE_NONE;
     lastMouseX = 0;
     lastMouseY = 0;
+    solveOptions = SolveOptions();
+    lastSolve = SolveReport();
     resetCloth();
     for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
         *TUNABLES[i].value = TUNABLES[i].start;
