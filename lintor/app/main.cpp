@@ -4,6 +4,8 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdio>
+
 #include "lintor/app/command_line.h"
 #include "lintor/app/keyboard.h"
 #include "lintor/app/mouse_camera.h"
@@ -27,6 +29,9 @@ void reserveStandardStreams() {
 
 int main(int argc, char** argv) {
     reserveStandardStreams();
+    // Every line reaches a redirected standard output when it is printed, so a run that a
+    // signal ends keeps what it said.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     answerHelpAndVersion(argc, argv);
     glutInit(&argc, argv);
     readCommandLine(argc, argv);

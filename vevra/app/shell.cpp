@@ -7,6 +7,8 @@
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,28 @@ constexpr double kFarPlane = 200.0;
 constexpr double kZoomPixelsPerUnit = 100.0;
 
 constexpr int kMillisecondsPerSecond = 1000;
+
+// Exit status when the connection to the X server is lost.
+constexpr int kDisplayLostStatus = EXIT_FAILURE;
+
+// Set once the process has begun to end. GLUT's exit handler destroys the window and so calls
+// the close callback, which must then not end the process a second time from inside exit.
+bool ending = false;
+
+// Xlib calls this when the connection breaks (the server ended, or a client killed ours) and
+// ends the process if it returns. Nothing may go to the server any more, and GLUT's exit
+// handler would: so the streams are flushed and the process ends at once.
+int displayLost(Display* display) {
+    ending = true;
+    std::fprintf(stderr, "Mistet forbindelsen til X-tjeneren %s\n", DisplayString(display));
+    std::fflush(nullptr);
+    _exit(kDisplayLostStatus);
+}
+
+[[noreturn]] void endProgram() {
+    ending = true;
+    std::exit(EXIT_SUCCESS);
+}
 
 // Counts the frame and prints the rate once a whole second of elapsed time has
 // passed; the count printed includes the frame that prints it.
@@ -93,7 +117,7 @@ void reshape(int width, int height) {
 
 void keyboard(unsigned char key, int, int) {
     if (key == kEscape) {
-        std::exit(EXIT_SUCCESS);
+        endProgram();
     }
     if (key == 'p' || key == 'P') {
         stepRequested = !stepRequested;
@@ -126,5 +150,11 @@ void motion(int x, int y) {
 }
 
 void closeWindow() {
-    std::exit(EXIT_SUCCESS);
+    if (!ending) {
+        endProgram();
+    }
+}
+
+void watchDisplay() {
+    XSetIOErrorHandler(displayLost);
 }
