@@ -2,9 +2,12 @@
 // for stage and with the same arithmetic in the same order, on plain arrays:
 // the block pattern is fixed once in compressed rows (sorted columns per
 // block row), every spring knows the four block slots it adds into, and each
-// matrix or vector of the step is one flat array. Only the storage differs,
-// so it is the yardstick the benchmark measures the linked-list containers,
-// their node pool and their guarded access against.
+// matrix or vector of the step is one flat array. Each spring's force and
+// blocks come from the library's own kernel (springForce). Only the storage
+// differs, so it is the yardstick the benchmark measures the linked-list
+// containers, their node pool and their guarded access against; and because
+// the kernel is shared, the equality test guards the storage, not the
+// kernel's formula, which its own tests pin.
 #pragma once
 
 #include <vector>
