@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +29,29 @@ constexpr double kFarPlane = 200.0;
 constexpr double kZoomPixelsPerUnit = 100.0;
 
 constexpr int kMillisecondsPerSecond = 1000;
+
+// The largest window side the renderer can draw, its largest texture side. Mesa's software
+// renderer copies each frame to the window as one image of width x height x 4 bytes, and xcb
+// aborts the process on an image past 4 GiB, as another client resizing the window to
+// 32767 x 32767 made it; 16384 x 16384 is 1 GiB.
+constexpr int kMaxWindowSide = 16384;  // pixels
+
+// A window resized past kMaxWindowSide is sized back within it, with a line on standard error;
+// the sizes become those asked for.
+void keepWindowDrawable(int& width, int& height) {
+    if (width <= kMaxWindowSide && height <= kMaxWindowSide) {
+        return;
+    }
+    const int keptWidth = std::min(width, kMaxWindowSide);
+    const int keptHeight = std::min(height, kMaxWindowSide);
+    std::fprintf(stderr,
+                 "Vinduet ble %d x %d piksler, st\xf8rre enn %d p\xe5 en side; gj\xf8r det %d x "
+                 "%d\n",
+                 width, height, kMaxWindowSide, keptWidth, keptHeight);
+    glutReshapeWindow(keptWidth, keptHeight);
+    width = keptWidth;
+    height = keptHeight;
+}
 
 // Exit status when the connection to the X server is lost.
 constexpr int kDisplayLostStatus = EXIT_FAILURE;
@@ -106,6 +130,7 @@ void idle() {
 }
 
 void reshape(int width, int height) {
+    keepWindowDrawable(width, height);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
