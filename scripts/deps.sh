@@ -18,6 +18,7 @@ packages=(
   # sanitizers and fuzzers; Xlib headers for the tests that drive windows
   clang libclang-rt-14-dev libx11-dev
   valgrind  # memory checks inside GLU, for the logo upload test
+  python3-matplotlib  # the stability map's picture (scripts/stability-map.sh)
   glslang-tools  # glslangValidator, a second GLSL compiler over every translated program
   ffmpeg  # scripts/frames-to-video.sh
 )
