@@ -33,6 +33,7 @@ struct StartArrays;
 class Tekstur;
 class DrawObject;
 class PassState;
+struct PassRecord;
 
 class Simulator {
   public:
@@ -90,6 +91,9 @@ class Simulator {
     void skrivTeksturer();
     // On by default; the step benchmark turns it off to time the passes alone.
     void setDumpEnabled(bool enabled) { m_dumpEnabled = enabled; }
+    // While set, every pass of a step is recorded there; the step benchmark
+    // replays them with a trivial program.
+    void setPassLog(std::vector<PassRecord>* log);
 
     // The passes. They expect the orthographic unit square on the projection
     // stack, the model-view matrix current and the depth test off, as `step`

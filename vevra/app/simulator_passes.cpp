@@ -42,6 +42,7 @@ void Simulator::drawQuad() {
     glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 1.0f);
     glVertex3f(-1.0f, 1.0f, kZ);
     glEnd();
+    m_state->drew();
 }
 
 // Runs in the viewport that the preceding pass left: the caller's W x H.
@@ -239,5 +240,6 @@ void Simulator::sumRekke() {
         glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 1.0f);
         glVertex3f(x, 1.0f, kZ);
         glEnd();
+        m_state->drew();
     }
 }
