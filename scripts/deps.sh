@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  g++ make cmake pkg-config
+  # toolchain, and the formatter the test command checks the sources with
+  g++ make cmake pkg-config clang-format
   # test and benchmark libraries
   libgtest-dev libgmock-dev libbenchmark-dev
   # OpenGL, GLU, GLUT, GLEW and Mesa's software renderer
@@ -18,6 +18,7 @@ packages=(
   # sanitizers and fuzzers; Xlib headers for the tests that drive windows
   clang libclang-rt-14-dev libx11-dev
   valgrind  # memory checks inside GLU, for the logo upload test
+  glslang-tools  # glslangValidator, a second GLSL compiler over every translated program
 )
 
 missing=()

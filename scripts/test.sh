@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, twice: on the normal build (warnings are errors) and
-# on a build checked by AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer. Then it
-# builds the fuzz targets with clang and runs each for a bounded time. No display is needed:
-# every test that opens a window or a GL context starts a virtual X server of its own
-# (tests/support/own_display.cpp). Fails if any stage fails; every stage runs even after an
-# earlier one failed, so one run shows every failure.
+# on a build checked by AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer; then a
+# second GLSL compiler over every program vevra creates; then it runs each fuzz target (built
+# with clang) for a bounded time. Before all that it checks that every source is formatted by
+# the root .clang-format. No display is needed: every test that opens a window or a GL context
+# starts a virtual X server of its own (tests/support/own_display.cpp). Fails if any stage
+# fails; every stage runs even after an earlier one failed, so one run shows every failure.
 #
 # Everything is bounded: ctest ends any test after its time limit (cmake/Testing.cmake), and
 # each stage here has a limit of its own, after which it is killed with all it started, so a
@@ -57,6 +58,20 @@ build() {
   build_targets "$folder" "$target" || failed+=("$name")
 }
 
+# Every C and C++ source of the tree must be as clang-format leaves it; the first lines of
+# its report name the files and lines that differ.
+stage "source format"
+mkdir -p build
+format_log=build/format.log
+if git ls-files -z -- '*.c' '*.cpp' '*.h' |
+  xargs -0 clang-format --dry-run -Werror >"$format_log" 2>&1; then
+  passed_tests=$((passed_tests + 1))
+else
+  head -n 40 "$format_log"
+  failed+=("source format")
+  failed_tests=$((failed_tests + 1))
+fi
+
 build "normal build" build all -DWERROR=ON
 build "sanitizer build" build-sanitize cloth_tests -DWERROR=ON -DSANITIZE=ON
 CC=clang CXX=clang++ build "fuzz build" build-fuzz fuzzers -DFUZZ=ON
@@ -86,6 +101,46 @@ run_tests() {
 
 run_tests "tests on the normal build" build
 run_tests "tests on the sanitizer build" build-sanitize -E "$own_allocator"
+
+# Every program the simulator creates, as the shader runtime hands it to OpenGL, checked by a
+# second GLSL compiler, the reference front end: GLSL that only Mesa accepts fails here, and so
+# does any warning.
+stage "second GLSL compiler"
+glsl_folder=build/glsl-programs
+rm -rf "$glsl_folder" && mkdir -p "$glsl_folder"
+if bounded "$tests_limit" build/tests/support/own_display build/tests/vevra/app/vevra_glsl_programs \
+  "$glsl_folder" </dev/null >"$glsl_folder.log" 2>&1; then
+  programs=0
+  errors=0
+  warnings=0
+  clean=true
+  for program in "$glsl_folder"/*; do
+    report=$(bounded "$tests_limit" glslangValidator "$program" </dev/null 2>&1)
+    status=$?
+    programs=$((programs + 1))
+    e=$(grep -cE '^ERROR: [0-9]+:[0-9]+: ' <<<"$report")
+    w=$(grep -c '^WARNING: ' <<<"$report")
+    errors=$((errors + e))
+    warnings=$((warnings + w))
+    if [ "$status" -ne 0 ] || [ "$e" -gt 0 ] || [ "$w" -gt 0 ]; then
+      clean=false
+      echo "$report"
+      echo "--- $program:"
+      cat -n "$program"
+    fi
+  done
+  echo "glslangValidator: $programs programs, $errors errors, $warnings warnings"
+  if $clean && [ "$programs" -gt 0 ]; then
+    passed_tests=$((passed_tests + 1))
+  else
+    failed+=("second GLSL compiler")
+    failed_tests=$((failed_tests + 1))
+  fi
+else
+  cat "$glsl_folder.log"
+  failed+=("second GLSL compiler (programs not written)")
+  failed_tests=$((failed_tests + 1))
+fi
 
 stage "fuzzers, ${fuzz_seconds} s each"
 if [ -f build-fuzz/fuzz/fuzzers.txt ]; then

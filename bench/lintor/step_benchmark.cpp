@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "flat_cloth.h"
+#include "bench/lintor/flat_cloth/flat_cloth.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 // Definitions of the cloth's process-wide constants and settings.
 #include "lintor/physics/constants.h"
 
-#include "lintor/physics/tri_mesh.h"
-
 int fixedCount = 0;
 bool massDirty = true;
 int currentKind = STRETCH;

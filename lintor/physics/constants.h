@@ -17,5 +17,6 @@ constexpr float kSheetSize = 5.5f;
 extern int fixedCount;
 // The step rebuilds the mass matrix while this is set (at start-up only).
 extern bool massDirty;
-// Kind stamped into each new Spring.
+enum SpringKind { STRETCH = 0, BEND = 1, SHEAR = 2 };
+// Kind stamped into each new Spring (a SpringKind).
 extern int currentKind;

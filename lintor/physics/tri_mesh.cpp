@@ -10,8 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lintor/physics/constants.h"
-
 namespace {
 
 // Coordinates closer than this are one vertex.

@@ -11,9 +11,8 @@
 
 #include <vector>
 
+#include "lintor/physics/constants.h"
 #include "lintor/physics/vek3.h"
-
-enum SpringKind { STRETCH = 0, BEND = 1, SHEAR = 2 };
 
 class Triangle {
   public:

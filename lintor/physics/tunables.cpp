@@ -4,8 +4,8 @@
 // of the cloth, which gives it Fabric::kParticleMass itself.
 #include "lintor/physics/tunables.h"
 
+#include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
-#include "lintor/physics/tri_mesh.h"
 
 double springScale = 1.0;
 

@@ -90,6 +90,13 @@ class Simulator {
     void skrivTeksturer();
     // On by default; the step benchmark turns it off to time the passes alone.
     void setDumpEnabled(bool enabled) { m_dumpEnabled = enabled; }
+    // The springs' stiffness (N/m) and damping (N s/m) from the next step on;
+    // the sheet's own are too stiff and too weakly damped for a test to see
+    // each term of the force alone.
+    void setSpringConstants(float ks, float kd) {
+        m_ks = ks;
+        m_kd = kd;
+    }
 
     // The passes. They expect the orthographic unit square on the projection
     // stack, the model-view matrix current and the depth test off, as `step`

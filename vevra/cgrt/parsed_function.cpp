@@ -53,14 +53,32 @@ std::string_view glslType(ValueType type) {
     return "void";
 }
 
+constexpr std::string_view kNamePrefix = "cg_";
+// Followed by the name's own leading '_'.
+constexpr std::string_view kUnderscoreNamePrefix = "cgu";
+
 std::string glslName(std::string_view name) {
-    return "cg_" + std::string(name);
+    const bool underscore = !name.empty() && name[0] == '_';
+    return std::string(underscore ? kUnderscoreNamePrefix : kNamePrefix) + std::string(name);
+}
+
+std::string_view nameOfGlsl(std::string_view glsl) {
+    if (glsl.size() > kNamePrefix.size() && glsl.substr(0, kNamePrefix.size()) == kNamePrefix) {
+        return glsl.substr(kNamePrefix.size());
+    }
+    const size_t n = kUnderscoreNamePrefix.size();
+    if (glsl.size() > n && glsl.substr(0, n) == kUnderscoreNamePrefix && glsl[n] == '_') {
+        return glsl.substr(n);
+    }
+    return {};
 }
 
 std::string lineDirective(int line, int file) {
-    // In #version 120 the line after "#line n" is line n + 1.
-    return "#line " + std::to_string(line - 1) + (file == 0 ? "" : " " + std::to_string(file)) +
-           "\n";
+    // In #version 120 the line after "#line n" is line n + 1. The source
+    // string number is written every time, 0 included: a "#line n" without
+    // one keeps the number of the directive before, so the program file's
+    // lines after an #include would be counted as the included file's.
+    return "#line " + std::to_string(line - 1) + " " + std::to_string(file) + "\n";
 }
 
 const Intrinsic* findIntrinsic(std::string_view name) {

@@ -42,8 +42,14 @@ struct TranslationError {
 std::string_view glslType(ValueType type);
 
 // Every name of the file is prefixed in the GLSL text, so that it cannot
-// collide with a GLSL keyword, a built-in or a name the translator adds.
+// collide with a GLSL keyword, a built-in or a name the translator adds:
+// "cg_" in general, "cgu" before a name that begins with '_' (`_uv` is
+// `cgu_uv`), since GLSL reserves every name containing "__". The two
+// prefixes keep the names of the file apart.
 std::string glslName(std::string_view name);
+// The name of the file that glslName turned into `glsl`; empty when `glsl`
+// is no such name.
+std::string_view nameOfGlsl(std::string_view glsl);
 
 // Makes the GLSL compiler count the next line as line `line` of source
 // string `file` (the translation's file number, 0 for the program file).

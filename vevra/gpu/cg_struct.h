@@ -3,15 +3,16 @@
 //
 // Programs are compiled once, at construction, from source files looked for
 // first in the working directory and then in the directory of the shipped
-// program files; the files they include are looked for in the same two
-// places, in that order. A working-directory copy that fails is reported on
-// standard error before the shipped file is used. Parameters are looked up by name only here: afterwards a pass
-// addresses them by position, index i holding the name that stood at index i
-// of the list given to the constructor (null when the program has no such
-// parameter). Fields are public because the passes index the handle arrays
-// directly. The programs keep every CGStruct until the process ends; one that
-// is destroyed sooner releases its handle arrays, while its context and
-// programs stay with the runtime, which holds them for the whole run.
+// program files; the files they include are looked for in the same two places,
+// in that order. A working-directory copy that fails is reported on standard
+// error before the shipped file is used. Parameters are looked up by name only
+// here: afterwards a pass addresses them by position, index i holding the name
+// that stood at index i of the list given to the constructor (null when the
+// program has no such parameter). Fields are public because the passes index
+// the handle arrays directly. The programs keep every CGStruct until the
+// process ends; one that is destroyed sooner releases its handle arrays, while
+// its context and programs stay with the runtime, which holds them for the
+// whole run.
 #pragma once
 
 #include "vevra/cgrt/cg_runtime.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "flat_cloth.h"
+#include "bench/lintor/flat_cloth/flat_cloth.h"
 #include "lintor/physics/fabric.h"
 
 namespace {

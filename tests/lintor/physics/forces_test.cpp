@@ -1,8 +1,8 @@
 // Forces and Jacobians: gravity, the damped spring, the blocks it touches.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "sheet.h"
+#include "tests/support/death.h"
 
 namespace {
 
@@ -178,8 +178,7 @@ TEST(ForcesTest, BlocksExistOnlyForSprungParticlesAndBadSpringsAreFatal) {
     EXPECT_EQ(f->F(8), 9.81);
 
     addSpring(*f, BEND, 2, 3, 1.0);
-    EXPECT_EXIT((dup2(STDERR_FILENO, STDOUT_FILENO), f->beregnF()), testing::ExitedWithCode(1),
-                "Feil i Array::operator\\(\\)\n");
+    EXPECT_FATAL(f->beregnF(), "Feil i Array::operator\\(\\)\n");
 }
 
 }  // namespace

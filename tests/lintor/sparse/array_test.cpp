@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "death.h"
+#include "tests/support/death.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "death.h"
+#include "tests/support/death.h"
 
 namespace {
 

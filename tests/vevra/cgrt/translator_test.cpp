@@ -105,7 +105,21 @@ TEST(Translator, LineDirectivesKeepSourceLineNumbers) {
         translate("\n\nfloat4 main() : COLOR\n{\n\n    return float4(1, 2, 3, 4);\n}\n", "main",
                   Stage::Fragment);
     ASSERT_TRUE(t.ok) << t.log;
-    EXPECT_NE(t.glsl.find("#line 5\n    return vec4(1, 2, 3, 4);"), std::string::npos) << t.glsl;
+    EXPECT_NE(t.glsl.find("#line 5 0\n    return vec4(1, 2, 3, 4);"), std::string::npos) << t.glsl;
+}
+
+TEST(Translator, NamesWithALeadingUnderscoreBecomeNamesGlslDoesNotReserve) {
+    const cgrt::Translation t = translate(
+        "float _f(float _x) { return _x; }\n"
+        "float4 main(uniform float _k, float2 _uv : TEXCOORD0) : COLOR\n"
+        "{\n    float cgu_x = _f(_k);\n    return float4(_uv, cgu_x, 1);\n}\n",
+        "main", Stage::Fragment);
+    ASSERT_TRUE(t.ok) << t.log;
+    EXPECT_EQ(t.glsl.find("__"), std::string::npos) << t.glsl;
+    ASSERT_EQ(t.uniforms.size(), 1u);
+    EXPECT_EQ(t.uniforms[0].name, "_k");
+    EXPECT_EQ(t.uniforms[0].glslName, "cgu_k");
+    EXPECT_NE(t.glsl.find("float cg_cgu_x = cgu_f(cgu_k);"), std::string::npos) << t.glsl;
 }
 
 struct RejectCase {
@@ -298,7 +312,7 @@ TEST(TranslatorInclude, IncludedDefinitionsAreUsableAndLinesStayThoseOfTheirFile
     EXPECT_EQ(t.files, (std::vector<std::string>{"", "helpers.cg", "more.cg"}));
     // The GLSL compiler counts helpers.cg as source string 1, more.cg as 2.
     for (const char* piece : {"#line 1 1\nconst float cg_kOne", "#line 1 2\nfloat cg_thrice",
-                              "#line 4\n    return vec4(cg_thrice(cg_kOne));"}) {
+                              "#line 4 0\n    return vec4(cg_thrice(cg_kOne));"}) {
         EXPECT_NE(t.glsl.find(piece), std::string::npos) << piece << "\n" << t.glsl;
     }
 }

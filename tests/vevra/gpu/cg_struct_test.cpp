@@ -6,12 +6,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "death.h"
 #include "hidden_gl_window.h"
 #include "scratch_folder.h"
 
@@ -117,8 +117,7 @@ TEST_F(CGStructTest, IncludedFilesComeFromTheWorkingDirectoryFirst) {
     m_dir.write("helper.cg", "float4 value(float gain)\n{\n    return float4(gian);\n}\n");
     EXPECT_EXIT(
         {
-            std::fflush(stdout);
-            dup2(STDERR_FILENO, STDOUT_FILENO);
+            stdoutToStderr();
             CGStruct pair(nullptr, "included.cg", nullptr, 0, names, 1, nullptr, "fragmentMain");
         },
         ExitedWithCode(EXIT_FAILURE),
@@ -202,8 +201,7 @@ TEST_F(CGStructTest, ProgramBrokenInBothPlacesIsReportedOnceWithBothPlacesErrors
     const std::string shipped = std::string(VEVRA_CG_PROGRAM_DIR) + "/broken.cg";
     EXPECT_EXIT(
         {
-            std::fflush(stdout);
-            dup2(STDERR_FILENO, STDOUT_FILENO);
+            stdoutToStderr();
             CGStruct pair("params.cg", "broken.cg", nullptr, 0, nullptr, 0, "vertexMain",
                           "fragmentMain");
         },
@@ -222,9 +220,7 @@ TEST_F(CGStructTest, ProgramThatCompilesNowhereEndsTheProcessWithTheReport) {
         SCOPED_TRACE(c.label);
         EXPECT_EXIT(
             {
-                // The report goes to standard output; death tests see stderr.
-                std::fflush(stdout);
-                dup2(STDERR_FILENO, STDOUT_FILENO);
+                stdoutToStderr();
                 CGStruct pair(c.vertexFile, c.fragmentFile, nullptr, 0, nullptr, 0, "vertexMain",
                               c.fragmentEntry);
             },

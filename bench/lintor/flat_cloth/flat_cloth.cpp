@@ -1,5 +1,5 @@
 // Plain-array version of the cloth step; see flat_cloth.h.
-#include "flat_cloth.h"
+#include "bench/lintor/flat_cloth/flat_cloth.h"
 
 #include <algorithm>
 
