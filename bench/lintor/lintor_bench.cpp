@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lintor/physics/fabric.h"
+#include "lintor/sparse/parallel.h"
 
 namespace {
 
@@ -35,8 +36,11 @@ void usage(FILE* out) {
                  "  --help     this text\n"
                  "\n"
                  "Without --dump it prints the median and the minimum time per step in\n"
-                 "microseconds: median_us X min_us Y\n",
-                 kDefaultSteps, kMaxGrid, GRID_N);
+                 "microseconds and the threads the step ran on: median_us X min_us Y threads T\n"
+                 "\n"
+                 "LINTOR_THREADS (or OMP_NUM_THREADS) sets the thread count; sheets below\n"
+                 "%d particles always step on one.\n",
+                 kDefaultSteps, kMaxGrid, GRID_N, kParallelParticles);
 }
 
 [[noreturn]] void badArguments(const char* message, const char* value) {
@@ -116,11 +120,13 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    const int threads = stepsInParallel(fabric.mesh.vertexCount) ? stepThreads() : 1;
     if (micros.empty()) {
-        std::printf("median_us 0 min_us 0\n");
+        std::printf("median_us 0 min_us 0 threads %d\n", threads);
         return 0;
     }
     std::sort(micros.begin(), micros.end());
-    std::printf("median_us %.3f min_us %.3f\n", micros[micros.size() / 2], micros.front());
+    std::printf("median_us %.3f min_us %.3f threads %d\n", micros[micros.size() / 2],
+                micros.front(), threads);
     return 0;
 }

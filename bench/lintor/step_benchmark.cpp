@@ -3,7 +3,9 @@
 // with the flat-array version of the same arithmetic. Before timing, both are
 // stepped side by side from the same start and must agree bit for bit, so the
 // comparison is between equal computations. --step-by-step K times K
-// alternating single steps instead of running the benchmarks.
+// alternating single steps instead of running the benchmarks. The container
+// step runs on the threads LINTOR_THREADS (or OMP_NUM_THREADS) gives it, the
+// flat step on one.
 //
 // One sheet per process: the cloth's settings (fixedCount, massDirty) are
 // process-wide, so a second sheet could not be built after the first.
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "bench/lintor/flat_cloth/flat_cloth.h"
+#include "lintor/sparse/parallel.h"
 
 namespace {
 
@@ -87,6 +90,11 @@ int takeCount(int& argc, char** argv, const char* option, int low, int high, int
     return count;
 }
 
+// The threads of the container step; the flat step runs on one.
+int containerThreads() {
+    return stepsInParallel(fabric.mesh.vertexCount) ? stepThreads() : 1;
+}
+
 double micros(std::chrono::steady_clock::time_point from,
               std::chrono::steady_clock::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
@@ -110,8 +118,8 @@ void stepByStep(int steps) {
         container = std::min(container, micros(start, middle));
         flatBest = std::min(flatBest, micros(middle, stop));
     }
-    std::printf("container_min_us %.1f flat_min_us %.1f ratio %.3f\n", container, flatBest,
-                container / flatBest);
+    std::printf("container_min_us %.1f flat_min_us %.1f ratio %.3f threads %d\n", container,
+                flatBest, container / flatBest, containerThreads());
 }
 
 }  // namespace
@@ -136,6 +144,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     benchmark::AddCustomContext("grid", std::to_string(grid));
+    benchmark::AddCustomContext("container_threads", std::to_string(containerThreads()));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

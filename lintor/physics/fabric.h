@@ -72,10 +72,12 @@ class Fabric {
     std::vector<SpringEnd> springEnds;
     std::vector<int> diagonalSlot;
     int longestPatternRow = 0;
+    bool springsInSheet = true;  // every spring joins two particles of the sheet
     // Every spring's state, evaluated once per force evaluation and read by
     // the rows of both its ends.
     std::vector<SpringState> springStates;
-    // Where a row's gather keeps the blocks of its row of dF/dx and dF/dv.
+    // Where a row's gather keeps the blocks of its row of dF/dx and dF/dv,
+    // room for two rows per thread.
     std::vector<Mat3*> gatherBlocks;
 
     Fabric() = default;
@@ -101,6 +103,7 @@ class Fabric {
 
   private:
     // Stages of solveJacobi.
+    void invertDiagonal(SMatrise& A, int n);
     SolveReport sweepToTolerance(Array& X, const SMatrise& A, const SolveSettings& settings);
     double filteredRelativeResidual();
     // Stages of step.

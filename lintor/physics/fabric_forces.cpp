@@ -9,13 +9,15 @@
 // it had when each spring added into all four of its blocks in turn, in the
 // same order, so the results are the same bits. A row's blocks are found by
 // one walk of the row, not one walk per spring and end, and the rows never
-// write into one another, so they can be gathered in any order.
+// write into one another, so both passes split across threads on a large
+// sheet (lintor/sparse/parallel.h).
 //
 // Positions and velocities enter the kernel as single-precision vectors;
 // every sum into F and the blocks is double.
 #include <algorithm>
 
 #include "lintor/physics/fabric.h"
+#include "lintor/sparse/parallel.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ void Fabric::makeBlockPattern() {
         const int a = mesh.edges[e]->a;
         const int b = mesh.edges[e]->b;
         if (a < 0 || a >= n || b < 0 || b >= n) {
+            springsInSheet = false;
             continue;
         }
         columns[a].insert(columns[a].end(), {a, b});
@@ -44,6 +47,7 @@ void Fabric::makeBlockPattern() {
     patternStart.assign(1, 0);
     patternCol.clear();
     longestPatternRow = 0;
+    springsInSheet = true;
     for (std::vector<int>& row : columns) {
         std::sort(row.begin(), row.end());
         row.erase(std::unique(row.begin(), row.end()), row.end());
@@ -53,7 +57,6 @@ void Fabric::makeBlockPattern() {
     }
     listSpringEnds();
     springStates.resize(mesh.edgeCount);
-    gatherBlocks.resize(2 * static_cast<size_t>(longestPatternRow));
     patternEdgeCount = mesh.edgeCount;
 }
 
@@ -138,7 +141,12 @@ void Fabric::startJacobians() {
     layOutBlocks(dFdv);
 }
 
+// A spring naming a particle outside the sheet stops the program at its
+// guarded read, on this thread and in spring order, as every spring is
+// evaluated on this thread when there is one.
 void Fabric::evaluateSprings() {
+    const bool parallel = springsInSheet && stepsInParallel(mesh.vertexCount);
+#pragma omp parallel for schedule(static) if (parallel)
     for (int e = 0; e < mesh.edgeCount; ++e) {
         const Spring& spring = *mesh.edges[e];
         const int a = spring.a;
@@ -149,9 +157,22 @@ void Fabric::evaluateSprings() {
     }
 }
 
+// Each thread gathers into its own part of gatherBlocks.
 void Fabric::gatherRows() {
-    for (int i = 0; i < mesh.vertexCount; ++i) {
-        gatherRow(i, gatherBlocks.data());
+    const int n = mesh.vertexCount;
+    const bool parallel = stepsInParallel(n);
+    const size_t perThread = 2 * static_cast<size_t>(longestPatternRow);
+    const size_t needed = perThread * (parallel ? stepThreads() : 1);
+    if (gatherBlocks.size() < needed) {
+        gatherBlocks.resize(needed);
+    }
+#pragma omp parallel if (parallel)
+    {
+        Mat3** blocks = gatherBlocks.data() + perThread * stepThread();
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; ++i) {
+            gatherRow(i, blocks);
+        }
     }
 }
 
