@@ -20,6 +20,7 @@ packages=(
   libomp-dev  # OpenMP for clang builds (g++ brings its own)
   valgrind  # memory checks inside GLU, for the logo upload test
   glslang-tools  # glslangValidator, a second GLSL compiler over every translated program
+  ffmpeg  # scripts/frames-to-video.sh
 )
 
 missing=()
@@ -39,5 +40,5 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"

@@ -4,6 +4,8 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdio>
+
 #include "lintor/app/mouse_camera.h"
 #include "lintor/app/shell.h"
 #include "lintor/app/textures.h"
@@ -26,6 +28,9 @@ void reserveStandardStreams() {
 
 int main(int argc, char** argv) {
     reserveStandardStreams();
+    // Every line reaches a redirected standard output when it is printed, so a run that a
+    // signal ends keeps what it said.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowPosition(0, 0);

@@ -2,6 +2,8 @@
 // frame, so the frame rate is the simulation rate; nothing else drives it.
 #include "lintor/app/shell.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <GL/freeglut.h>
@@ -20,6 +22,29 @@ namespace {
 constexpr double kFieldOfView = 45.0;  // degrees, vertical
 constexpr double kNearPlane = 0.0001;  // metres
 constexpr double kFarPlane = 300.0;    // metres
+
+// The largest window side the renderer can draw, its largest texture side. Mesa's software
+// renderer copies each frame to the window as one image of width x height x 4 bytes, and xcb
+// aborts the process on an image past 4 GiB, as another client resizing the window to
+// 32767 x 32767 made it; 16384 x 16384 is 1 GiB.
+constexpr int kMaxWindowSide = 16384;  // pixels
+
+// A window resized past kMaxWindowSide is sized back within it, with a line on standard error;
+// the sizes become those asked for.
+void keepWindowDrawable(int& width, int& height) {
+    if (width <= kMaxWindowSide && height <= kMaxWindowSide) {
+        return;
+    }
+    const int keptWidth = std::min(width, kMaxWindowSide);
+    const int keptHeight = std::min(height, kMaxWindowSide);
+    std::fprintf(stderr,
+                 "Vinduet ble %d x %d piksler, st\xf8rre enn %d p\xe5 en side; gj\xf8r det %d x "
+                 "%d\n",
+                 width, height, kMaxWindowSide, keptWidth, keptHeight);
+    glutReshapeWindow(keptWidth, keptHeight);
+    width = keptWidth;
+    height = keptHeight;
+}
 }  // namespace
 
 void init() {
@@ -40,6 +65,7 @@ void display() {
 }
 
 void reshape(int width, int height) {
+    keepWindowDrawable(width, height);
     glViewport(0, 0, width, height);
     const double aspect = double(width) / double(height > 0 ? height : 1);
     glMatrixMode(GL_PROJECTION);

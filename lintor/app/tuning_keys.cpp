@@ -43,7 +43,7 @@ void resetCloth() {
         fabric.v(i) = 0.0;
     }
     fabric.stepCount = 0;
-    dt = kResetDt;
+    dt = kResetDt;  // not dt's start value; kResetDt says why it stays so
     fabric.time = 0.0;
 }
 

@@ -32,7 +32,8 @@
 #include "lintor/physics/vek3.h"
 
 // Stands in for the length of a spring whose ends coincide, metres: the
-// direction is then zero and the force the extension's alone.
+// direction and the force are then zero, and g = 1/L makes the diagonal term
+// of dF/dx huge.
 constexpr double kZeroLength = 1e-22;
 
 struct SpringConstants {

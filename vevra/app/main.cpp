@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vevra/app/command_line.h"
+#include "vevra/app/installed_programs.h"
 #include "vevra/app/shell.h"
 #include "vevra/gpu/texture_names.h"
 
@@ -37,6 +39,8 @@ void reserveStandardStreams() {
 
 int main(int argc, char** argv) {
     reserveStandardStreams();
+    useInstalledProgramFiles();
+    answerHelpAndVersion(argc, argv);
     // Progress lines that nobody reads any more (standard output a pipe whose
     // reader has gone, as in `vevra | head -1`) are lost, and the program goes
     // on stepping: the failed write reports EPIPE instead of ending the process.
@@ -51,6 +55,8 @@ int main(int argc, char** argv) {
     // a value the user has set is kept.
     setenv("LP_NUM_THREADS", "0", 0);
     glutInit(&argc, argv);
+    refuseLeftoverArguments(argc, argv);
+    watchDisplay();
     glutInitWindowSize(kWindowWidth, kWindowHeight);
     glutInitWindowPosition(0, 0);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);

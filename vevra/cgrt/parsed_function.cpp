@@ -6,7 +6,7 @@ namespace {
 
 constexpr Intrinsic kIntrinsics[] = {
     {"texRECT", "texture2DRect", 2},
-    {"abs", "abs", 1},
+    {"abs", "abs", 1, "cgrt_abs"},
     {"sign", "sign", 1},
     {"floor", "floor", 1},
     {"ceil", "ceil", 1},
@@ -16,9 +16,9 @@ constexpr Intrinsic kIntrinsics[] = {
     {"pow", "pow", 2},
     {"exp", "exp", 1},
     {"log", "log", 1},
-    {"min", "min", 2},
-    {"max", "max", 2},
-    {"clamp", "clamp", 3},
+    {"min", "min", 2, "cgrt_min"},
+    {"max", "max", 2, "cgrt_max"},
+    {"clamp", "clamp", 3, "cgrt_clamp"},
     {"saturate", "clamp", 1},
     {"lerp", "mix", 3},
     {"step", "step", 2},
@@ -28,6 +28,9 @@ constexpr Intrinsic kIntrinsics[] = {
     {"distance", "distance", 2},
     {"normalize", "normalize", 1},
 };
+
+// Named as GLSL's function in messages: the language has no word for it.
+constexpr Intrinsic kRemainder = {"mod", "mod", 2, "cgrt_mod"};
 
 }  // namespace
 
@@ -90,9 +93,16 @@ const Intrinsic* findIntrinsic(std::string_view name) {
     return nullptr;
 }
 
+const Intrinsic& remainderOperator() {
+    return kRemainder;
+}
+
 const Intrinsic* intrinsicOfGlsl(std::string_view glsl) {
+    if (glsl == kRemainder.overloads) {
+        return &kRemainder;
+    }
     for (const Intrinsic& i : kIntrinsics) {
-        if (i.glsl == glsl) {
+        if (i.glsl == glsl || (!i.overloads.empty() && i.overloads == glsl)) {
             return &i;
         }
     }

@@ -56,14 +56,21 @@ std::string_view nameOfGlsl(std::string_view glsl);
 std::string lineDirective(int line, int file);
 
 // A built-in function of the language and the GLSL function it becomes.
+// One with int forms that GLSL 1.20 lacks is called through overloads of
+// the translator's own (int_intrinsics.h), except where a constant
+// expression needs GLSL's.
 struct Intrinsic {
     std::string_view cg;
     std::string_view glsl;
     size_t arity;
+    std::string_view overloads = {};  // their name; empty when GLSL's serve
 };
 
 const Intrinsic* findIntrinsic(std::string_view name);
-// The intrinsic that becomes the GLSL function `glsl`, if one does.
+// The operator '%', the floored remainder, as the function it becomes.
+const Intrinsic& remainderOperator();
+// The intrinsic that becomes the GLSL function `glsl` (or its overloads), if
+// one does.
 const Intrinsic* intrinsicOfGlsl(std::string_view glsl);
 
 std::string glslCall(std::string_view function, const std::vector<std::string>& args);

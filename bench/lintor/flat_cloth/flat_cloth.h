@@ -3,10 +3,13 @@
 // the block pattern is fixed once in compressed rows (sorted columns per
 // block row), every row lists the springs that touch it with the block
 // slots they add into, and each matrix or vector of the step is one flat
-// array. The force evaluation is Fabric's too: every spring evaluated once,
-// then every row gathers its springs' forces and blocks in spring order. Only the storage differs,
-// so it is the yardstick the benchmark measures the linked-list containers,
-// their node pool and their guarded access against.
+// array. The force evaluation is the library's: every spring evaluated once
+// by the library's own kernel (springState), then every row gathers its
+// springs' forces and blocks (springBlock) in spring order. Only the storage
+// differs, so it is the yardstick the benchmark measures the linked-list
+// containers, their node pool and their guarded access against; and because
+// the kernel is shared, the equality test guards the storage, not the
+// kernel's formula, which its own tests pin.
 #pragma once
 
 #include <vector>

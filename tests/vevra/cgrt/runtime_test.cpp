@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hidden_gl_window.h"
+#include "language_forms.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -354,6 +355,22 @@ TEST_F(Runtime, EnablingASamplerBindsItsTextureOnItsUnit) {
     cgGLEnableProfile(CG_PROFILE_FP40);
     drawPass(m_target);
     EXPECT_EQ(readBack(m_target), v0);
+}
+
+TEST_F(Runtime, EveryPromisedFormCompilesAndComputesItsValue) {
+    const ScratchFolder folder;
+    cgGLEnableProfile(CG_PROFILE_FP40);
+    for (const LanguageForm& form : kLanguageForms) {
+        const std::string file = folder.write("form.cg", std::string(form.source) + kFormEntry);
+        CGprogram p = cgCreateProgramFromFile(m_context, CG_SOURCE, file.c_str(), CG_PROFILE_FP40,
+                                              "main", nullptr);
+        ASSERT_NE(p, nullptr) << form.what << ": " << cgGetErrorString(cgGetError());
+        cgGLLoadProgram(p);
+        cgGLSetParameter1f(cgGetNamedParameter(p, "x"), kFormInput);
+        cgGLBindProgram(p);
+        drawPass(m_target);
+        EXPECT_EQ(readBack(m_target)[0], form.value) << form.what;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "language_forms.h"
 #include "scratch_folder.h"
 #include "vevra/cgrt/compiler_log.h"
 #include "vevra/cgrt/translator.h"
@@ -51,6 +52,17 @@ TEST(SecondCompiler, AnErrorAfterAnIncludeNamesTheProgramFileAndItsLine) {
     const std::string log = cgrt::inProgramFileTerms(referenceCompilerLog(t.glsl), t.files);
     EXPECT_NE(log.find("\nline 5: error: "), std::string::npos) << log;
     EXPECT_EQ(log.find("twice.cg"), std::string::npos) << log;
+}
+
+TEST(SecondCompiler, EveryPromisedFormCompilesWithoutErrorsOrWarnings) {
+    for (const LanguageForm& form : kLanguageForms) {
+        const cgrt::Translation t =
+            cgrt::translate(std::string(form.source) + kFormEntry, "main", cgrt::Stage::Fragment);
+        ASSERT_TRUE(t.ok) << form.what << ": " << t.log;
+        const std::string log = referenceCompilerLog(t.glsl);
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << form.what << ":\n" << log << t.glsl;
+        EXPECT_EQ(log.find("WARNING"), std::string::npos) << form.what << ":\n" << log << t.glsl;
+    }
 }
 
 }  // namespace
