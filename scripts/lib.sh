@@ -54,12 +54,14 @@ build_targets() {
     bounded "$build_limit" cmake --build "$build" -j"$(nproc)" --target "$@"
 }
 
-# temp_dir: prints a new temporary folder that the cleanup removes.
+# temp_dir VARIABLE: makes a new temporary folder (under $TMPDIR, else /tmp) that the cleanup
+# removes, and stores its name in VARIABLE. It is called in the script's own shell, not in a
+# command substitution, whose subshell would register the folder with a cleanup that never runs.
 temp_dir() {
-  local dir
-  dir=$(mktemp -d /tmp/cloth-XXXXXX)
-  cleanup_dirs+=("$dir")
-  echo "$dir"
+  local made
+  made=$(mktemp -d -t cloth-XXXXXX)
+  cleanup_dirs+=("$made")
+  printf -v "$1" '%s' "$made"
 }
 
 # wait_for SECONDS WHAT COMMAND...: polls the command until it succeeds; after SECONDS says
@@ -82,7 +84,7 @@ wait_for() {
 # the calling shell, not in a command substitution.
 start_display() {
   local screen=${1:-1280x1024x24} file
-  file=$(mktemp /tmp/cloth-display-XXXXXX)
+  file=$(mktemp -t cloth-display-XXXXXX)
   cleanup_dirs+=("$file")
   Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" 3>"$file" >/dev/null 2>&1 &
   cleanup_pids+=($!)

@@ -22,7 +22,11 @@ fi
 
 frames=200
 echo "No display (DISPLAY is not set): running lintor under a virtual X server and capturing $frames frames."
-rm -f "$run_dir"/frame_*.jpeg
+old=$(find "$run_dir" -maxdepth 1 -name 'frame_*.jpeg' | wc -l)
+if [ "$old" -gt 0 ]; then
+  echo "Removing the $old frames of an earlier capture from $run_dir."
+  rm -f "$run_dir"/frame_*.jpeg
+fi
 
 # Frame number $frames appearing means frame $frames - 1 is complete.
 captured() {
@@ -52,3 +56,4 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 echo "Wrote $written frames, 1024 x 1024: $run_dir/frame_0.jpeg ... $run_dir/frame_$((frames - 1)).jpeg"
+echo "A video of them: scripts/frames-to-video.sh (an MP4 in $run_dir)"

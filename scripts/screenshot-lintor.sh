@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 
 build_targets build lintor
 
-run_dir=$(temp_dir)
+temp_dir run_dir
 cp -r lintor/data/. "$run_dir/"
 mkdir -p docs
 

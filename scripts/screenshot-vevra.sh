@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 build=${BUILD_DIR:-build}
 build_targets "$build" vevra
 
-run_dir=$(temp_dir)
+temp_dir run_dir
 mkdir -p "$run_dir/ut-filer" docs
 steps=${STEPS:-60}
 

@@ -27,7 +27,7 @@ first_minute=60
 
 build_targets "$build" lintor vevra >/dev/null
 
-work=$(temp_dir)
+temp_dir work
 lintor_dir=$work/lintor
 vevra_dir=$work/vevra
 mkdir -p "$lintor_dir" "$vevra_dir/ut-filer"

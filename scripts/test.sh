@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, twice: on the normal build (warnings are errors) and
-# on a build checked by AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer. Then it
-# builds the fuzz targets with clang and runs each for a bounded time. Before all that it checks
-# that every source is formatted by the root .clang-format. No display is needed:
-# every test that opens a window or a GL context starts a virtual X server of its own
+# Builds everything and runs every test, twice: on the normal build with g++ and on a build
+# with clang checked by AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, both
+# with warnings as errors; then a second GLSL compiler over every program vevra creates; then it
+# runs each fuzz target (built with clang) for a bounded time. Before all that it checks that
+# every source is formatted by the root .clang-format. No display is needed: every test that
+# opens a window or a GL context starts a virtual X server of its own
 # (tests/support/own_display.cpp). Fails if any stage fails; every stage runs even after an
 # earlier one failed, so one run shows every failure.
+#
+# The checked build is the clang one, rather than a third full build: it builds the suite in
+# about 160 CPU seconds where g++'s checked build took 265, and a plain clang build would add
+# some 130 more, so the whole command stays a few minutes on a two-core machine while both
+# compilers build everything with warnings as errors.
 #
 # Everything is bounded: ctest ends any test after its time limit (cmake/Testing.cmake), and
 # each stage here has a limit of its own, after which it is killed with all it started, so a
 # hung program or build ends the run instead of holding it.
 #
-# FUZZ_SECONDS (default 20) sets how long each fuzz target runs.
+# Every temporary file of the run goes into a folder of its own (TMPDIR), and the run fails
+# naming whatever is left in it at the end: no test, tool or script of ours may leave anything.
+#
+# FUZZ_SECONDS (default 20) sets how long each fuzz target runs; CLOTH_TEST_TIMEOUT (default
+# 300) how many seconds each test may run.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 scripts/deps.sh </dev/null || exit 1
+
+temp_dir run_temp
+export TMPDIR=$run_temp
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-20}
@@ -54,7 +67,7 @@ build() {
   local name=$1 folder=$2 target=$3
   shift 3
   stage "$name"
-  build_options=("$@")
+  build_options=("$@" -DCLOTH_TEST_TIMEOUT="${CLOTH_TEST_TIMEOUT:-300}")
   build_targets "$folder" "$target" || failed+=("$name")
 }
 
@@ -73,7 +86,8 @@ else
 fi
 
 build "normal build" build all -DWERROR=ON
-build "sanitizer build" build-sanitize cloth_tests -DWERROR=ON -DSANITIZE=ON
+CC=clang CXX=clang++ build "sanitizer build (clang)" build-clang-sanitize cloth_tests -DWERROR=ON \
+  -DSANITIZE=ON
 CC=clang CXX=clang++ build "fuzz build" build-fuzz fuzzers -DFUZZ=ON
 
 # The sanitizers' settings for every process of the checked run, the programs that the tests
@@ -100,7 +114,49 @@ run_tests() {
 }
 
 run_tests "tests on the normal build" build
-run_tests "tests on the sanitizer build" build-sanitize -E "$own_allocator"
+run_tests "tests on the sanitizer build (clang)" build-clang-sanitize -E "$own_allocator"
+
+# Every program the simulator creates, as the shader runtime hands it to OpenGL, checked by a
+# second GLSL compiler, the reference front end: GLSL that only Mesa accepts fails here, and so
+# does any warning.
+stage "second GLSL compiler"
+# The simulator is built in the empty output folder, so that the shipped program files are the
+# ones checked, not copies that happen to lie in the working directory.
+glsl_folder=build/glsl-programs
+rm -rf "$glsl_folder" && mkdir -p "$glsl_folder"
+if bounded "$tests_limit" env -C "$glsl_folder" "$root/build/tests/support/own_display" \
+  "$root/build/tests/vevra/app/vevra_glsl_programs" . </dev/null >"$glsl_folder.log" 2>&1; then
+  programs=0
+  errors=0
+  warnings=0
+  clean=true
+  for program in "$glsl_folder"/*; do
+    report=$(bounded "$tests_limit" glslangValidator "$program" </dev/null 2>&1)
+    status=$?
+    programs=$((programs + 1))
+    e=$(grep -cE '^ERROR: [0-9]+:[0-9]+: ' <<<"$report")
+    w=$(grep -c '^WARNING: ' <<<"$report")
+    errors=$((errors + e))
+    warnings=$((warnings + w))
+    if [ "$status" -ne 0 ] || [ "$e" -gt 0 ] || [ "$w" -gt 0 ]; then
+      clean=false
+      echo "$report"
+      echo "--- $program:"
+      cat -n "$program"
+    fi
+  done
+  echo "glslangValidator: $programs programs, $errors errors, $warnings warnings"
+  if $clean && [ "$programs" -gt 0 ]; then
+    passed_tests=$((passed_tests + 1))
+  else
+    failed+=("second GLSL compiler")
+    failed_tests=$((failed_tests + 1))
+  fi
+else
+  cat "$glsl_folder.log"
+  failed+=("second GLSL compiler (programs not written)")
+  failed_tests=$((failed_tests + 1))
+fi
 
 stage "fuzzers, ${fuzz_seconds} s each"
 if [ -f build-fuzz/fuzz/fuzzers.txt ]; then
@@ -143,6 +199,15 @@ if [ -f build-fuzz/fuzz/fuzzers.txt ]; then
   done
 else
   failed+=("fuzzers (not built)")
+fi
+
+stage "what the run left in $TMPDIR"
+left=$(cd "$TMPDIR" && find . -mindepth 1 -maxdepth 2 | sed 's|^\./||' | sort)
+if [ -n "$left" ]; then
+  echo "$left"
+  failed+=("temporary files left behind: $(echo "$left" | grep -v / | tr '\n' ' ')")
+else
+  echo "nothing"
 fi
 
 echo

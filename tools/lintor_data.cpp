@@ -9,8 +9,26 @@
 #include <vector>
 
 #include "lintor/app/bilde.h"
+#include "tools/command_line.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: lintor-data FOLDER\n"
+    "\n"
+    "Draws the two input files of lintor from formulas into FOLDER, which is made if\n"
+    "missing; files of the same names there are replaced:\n"
+    "  FOLDER/teksturer/img062.jpg  the cloth's texture, 512 x 512 pixels, JPEG\n"
+    "  FOLDER/logo.tga              the logo, 64 x 64 pixels, run-length-encoded TGA\n"
+    "The copies kept in lintor/data were made by it. A folder whose name begins with\n"
+    "'-' is given as ./-NAME.\n"
+    "\n"
+    "Options:\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Exit status: 0 both files written, 1 a file could not be written, 2 a bad\n"
+    "command line.\n";
 
 constexpr int kClothSize = 512;    // pixels along each side; a power of two for OpenGL 1.x
 constexpr int kThreadWidth = 8;    // pixels per thread
@@ -166,9 +184,17 @@ bool writeLogo(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
+    answerHelpAndVersion(argc, argv, "lintor-data", kUsage);
+    for (int k = 1; k < argc; ++k) {
+        if (argv[k][0] == '-' || k > 1) {
+            refuseArgument("lintor-data", argv[k]);
+        }
+    }
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "lintor-data: no FOLDER given\nTry 'lintor-data --help' for more "
+                     "information.\n");
+        return kUsageError;
     }
     const std::filesystem::path folder(argv[1]);
     std::error_code error;

@@ -3,7 +3,9 @@
 // with the flat-array version of the same arithmetic. Before timing, both are
 // stepped side by side from the same start and must agree bit for bit, so the
 // comparison is between equal computations. --step-by-step K times K
-// alternating single steps instead of running the benchmarks.
+// alternating single steps instead of running the benchmarks. The container
+// step runs on the threads LINTOR_THREADS (or OMP_NUM_THREADS) gives it, the
+// flat step on one.
 //
 // One sheet per process: the cloth's settings (fixedCount, massDirty) are
 // process-wide, so a second sheet could not be built after the first.
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include "bench/lintor/flat_cloth/flat_cloth.h"
+#include "lintor/sparse/parallel.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -28,6 +32,33 @@ constexpr int kRepetitions = 10;
 constexpr int kMaxGrid = 400;
 
 std::unique_ptr<FlatCloth> flat;
+
+// The library's own options follow this text in --help.
+void printUsage() {
+    std::printf(
+        "Usage: lintor-step-benchmark [--grid N] [--step-by-step K] [LIBRARY-OPTION...]\n"
+        "\n"
+        "Times one cloth step (force evaluation and the implicit step) of an N x N sheet\n"
+        "with lintor's containers and with a flat-array version of the same arithmetic,\n"
+        "after stepping both %d times side by side and checking that they agree bit for\n"
+        "bit. It reads and writes no files; results go to standard output.\n"
+        "\n"
+        "Options:\n"
+        "  --grid N          an N x N sheet, 2 <= N <= %d (default %d)\n"
+        "  --step-by-step K  instead of the benchmarks, K alternating single steps of the\n"
+        "                    two; prints each one's fastest step and their ratio:\n"
+        "                    container_min_us X flat_min_us Y ratio R threads T\n"
+        "  --help            print this help and exit\n"
+        "  --version         print the version and exit\n"
+        "\n"
+        "The container step runs on the threads LINTOR_THREADS (or OMP_NUM_THREADS)\n"
+        "gives it (T; sheets below %d particles always on one), the flat step on one.\n"
+        "\n"
+        "Exit status: 0 done, 1 the two versions differ, 2 a bad command line.\n"
+        "\n"
+        "Options of the benchmark library (Google Benchmark):\n",
+        kCheckedSteps, kMaxGrid, GRID_N, kParallelParticles);
+}
 
 bool sameBits(const Array& a, const std::vector<double>& b) {
     return a.size == static_cast<int>(b.size()) &&
@@ -78,13 +109,18 @@ int takeCount(int& argc, char** argv, const char* option, int low, int high, int
         if (end == nullptr || end == argv[k + 1] || *end != '\0' || value < low || value > high) {
             std::fprintf(stderr, "lintor-step-benchmark: %s needs a value from %d to %d\n", option,
                          low, high);
-            std::exit(2);
+            std::exit(kUsageError);
         }
         count = static_cast<int>(value);
         ++k;
     }
     argc = kept;
     return count;
+}
+
+// The threads of the container step; the flat step runs on one.
+int containerThreads() {
+    return stepsInParallel(fabric.mesh.vertexCount) ? stepThreads() : 1;
 }
 
 double micros(std::chrono::steady_clock::time_point from,
@@ -110,15 +146,30 @@ void stepByStep(int steps) {
         container = std::min(container, micros(start, middle));
         flatBest = std::min(flatBest, micros(middle, stop));
     }
-    std::printf("container_min_us %.1f flat_min_us %.1f ratio %.3f\n", container, flatBest,
-                container / flatBest);
+    std::printf("container_min_us %.1f flat_min_us %.1f ratio %.3f threads %d\n", container,
+                flatBest, container / flatBest, containerThreads());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (hasArgument(argc, argv, "--help")) {
+        printUsage();
+        std::fflush(stdout);
+        // The library prints its options and ends the process.
+        benchmark::Initialize(&argc, argv);
+        return 0;
+    }
+    if (hasArgument(argc, argv, "--version")) {
+        printVersion("lintor-step-benchmark");
+        return 0;
+    }
     const int grid = takeCount(argc, argv, "--grid", 2, kMaxGrid, GRID_N);
     const int alternating = takeCount(argc, argv, "--step-by-step", 1, 1000000, 0);
+    benchmark::Initialize(&argc, argv);
+    if (argc > 1) {
+        refuseArgument("lintor-step-benchmark", argv[1]);
+    }
     fabric.init(grid);
     flat = std::make_unique<FlatCloth>(fabric);
     for (int k = 0; k < kCheckedSteps; ++k) {
@@ -136,7 +187,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     benchmark::AddCustomContext("grid", std::to_string(grid));
-    benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("container_threads", std::to_string(containerThreads()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -18,7 +18,8 @@
 // has set LP_NUM_THREADS: with worker threads each small pass costs a hundred
 // times more. It opens a hidden GLUT window, so it needs an X server, and runs
 // in a temporary folder that holds "ut-filer", so the dump writes its files as
-// the program does.
+// the program does; the folder goes when the process exits, also through an
+// exit() deeper down (no X server, a program file that does not compile).
 #include <cstdio>
 #include <cstdlib>
 #include <ext/stdio_filebuf.h>
@@ -39,6 +40,7 @@
 #include <GL/freeglut.h>
 
 #include "tests/vevra/cpu_reference/cpu_reference.h"
+#include "tools/command_line.h"
 #include "vevra/app/simulator.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
@@ -46,6 +48,60 @@
 #include "vevra/gpu/texture_names.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: vevra-step-benchmark [LIBRARY-OPTION...]\n"
+    "\n"
+    "Times vevra's step, Simulator(N, N)::step without the dump (BM_GpuStep/N), against\n"
+    "its pass floor, the same passes with a trivial program (BM_PassFloor/N), and the\n"
+    "CPU reference of the same step in double precision (BM_CpuStep/N) for N = 10,\n"
+    "20, 40 and 64, and the fifteen dump files of the 10 x 10 sheet alone (BM_Dump/10)\n"
+    "and with a step (BM_StepWithDump/10). It opens a hidden window, so it needs an X\n"
+    "server (without one, run it under own_display), and runs Mesa's software\n"
+    "renderer on one thread unless LP_NUM_THREADS is set. It reads vevra's program\n"
+    "files as vevra does and writes the dumps into a temporary folder\n"
+    "($TMPDIR/vevra-bench-XXXXXX), removed when it ends; the simulator's progress\n"
+    "lines are dropped and the table goes to standard output.\n"
+    "\n"
+    "Options:\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 no X server or a program file that does not compile,\n"
+    "2 a bad command line.\n"
+    "\n"
+    "Options of the benchmark library (Google Benchmark):\n";
+
+// The folder the dumps are written into, made and entered at the first call and removed with
+// everything in it when the process exits.
+class DumpFolder {
+  public:
+    DumpFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vevra-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("vevra-step-benchmark: mkdtemp");
+            std::exit(EXIT_FAILURE);
+        }
+        path_ = pattern;
+        std::filesystem::create_directory(path_ / "ut-filer");
+        std::filesystem::current_path(path_);
+    }
+    ~DumpFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(path_.parent_path(), ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    DumpFolder(const DumpFolder&) = delete;
+    DumpFolder& operator=(const DumpFolder&) = delete;
+
+  private:
+    std::filesystem::path path_;
+};
+
+void enterDumpFolder() {
+    static DumpFolder folder;
+}
 
 // The grid sizes of the scaling table: the program's 10 and up to the largest
 // whose 26 x 3N block texture still fits llvmpipe's 16384-texel limit.
@@ -220,11 +276,23 @@ BENCHMARK(BM_StepWithDump)->Arg(kProgramGrid)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (hasArgument(argc, argv, "--help")) {
+        std::fputs(kUsage, stdout);
+        std::fflush(stdout);
+        // The library prints its options and ends the process.
+        benchmark::Initialize(&argc, argv);
+        return 0;
+    }
+    if (hasArgument(argc, argv, "--version")) {
+        printVersion("vevra-step-benchmark");
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (argc > 1) {
+        refuseArgument("vevra-step-benchmark", argv[1]);
+    }
     setenv("LP_NUM_THREADS", "0", 0);
-    const std::filesystem::path mappe =
-        std::filesystem::temp_directory_path() / ("vevra-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(mappe / "ut-filer");
-    std::filesystem::current_path(mappe);
+    enterDumpFolder();
     std::ofstream(kFloorFile) << kFloorSource;
 
     // The simulator's progress lines (one per spring when it is built, some
@@ -241,11 +309,7 @@ int main(int argc, char** argv) {
     reporter.SetOutputStream(&table);
     reporter.SetErrorStream(&std::cerr);
 
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::filesystem::remove_all(mappe);
     return 0;
 }

@@ -4,7 +4,6 @@
 // but removes its cut temporary file first.
 #include "lintor/app/bilde.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,18 +16,45 @@
 #include <jpeglib.h>
 
 #include "lintor/app/input_file.h"
+#include "lintor/app/temporary_file.h"
 
 namespace {
 
 struct JumpingErrorManager {
     jpeg_error_mgr standard;  // first, so libjpeg's pointer to it is a pointer to the whole
     std::jmp_buf resume;
+    const char* fileName;
 };
+
+// libjpeg's messages (a damaged file's "Premature end of JPEG file" among them) name no file;
+// the reader's name them.
+void printWithFileName(j_common_ptr info) {
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    std::fprintf(stderr, "%s: %s\n", reinterpret_cast<JumpingErrorManager*>(info->err)->fileName,
+                 message);
+}
 
 [[noreturn]] void reportAndJump(j_common_ptr info) {
     auto* manager = reinterpret_cast<JumpingErrorManager*>(info->err);
     (*info->err->output_message)(info);
     std::longjmp(manager->resume, 1);
+}
+
+// libjpeg's progress monitor with what refusing a file needs: it is called at least once for
+// every scan that decompression reads.
+struct ScanLimit {
+    jpeg_progress_mgr monitor;  // first, as in JumpingErrorManager
+    const char* fileName;
+};
+
+void limitScans(j_common_ptr info) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMaxJpegScans) {
+        std::fprintf(stderr, "%s has too many scans: more than %d\n",
+                     reinterpret_cast<ScanLimit*>(info->progress)->fileName, kMaxJpegScans);
+        std::longjmp(reinterpret_cast<JumpingErrorManager*>(info->err)->resume, 1);
+    }
 }
 
 }  // namespace
@@ -38,12 +64,14 @@ struct JumpingErrorManager {
 Bilde lesJpeg(const char* fileName) {
     OpenFailure failure = OpenFailure::None;
     std::FILE* file = openRegularFile(fileName, failure);
+    const int openError = errno;
     if (failure == OpenFailure::NotRegular) {
         std::fprintf(stderr, "can't open %s: not a regular file\n", fileName);
         return Bilde{};
     }
     if (file == nullptr) {
         std::fprintf(stderr, "can't open %s\n", fileName);
+        reportOpenFailure(fileName, failure, openError);
         return Bilde{};
     }
 
@@ -51,6 +79,11 @@ Bilde lesJpeg(const char* fileName) {
     JumpingErrorManager errors;
     info.err = jpeg_std_error(&errors.standard);
     errors.standard.error_exit = reportAndJump;
+    errors.standard.output_message = printWithFileName;
+    errors.fileName = fileName;
+    ScanLimit scans{};
+    scans.monitor.progress_monitor = limitScans;
+    scans.fileName = fileName;
     unsigned char* volatile pixels = nullptr;
     if (setjmp(errors.resume)) {
         jpeg_destroy_decompress(&info);
@@ -59,6 +92,7 @@ Bilde lesJpeg(const char* fileName) {
         return Bilde{};
     }
     jpeg_create_decompress(&info);
+    info.progress = &scans.monitor;
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     jpeg_calc_output_dimensions(&info);
@@ -121,9 +155,8 @@ struct RemovingErrorManager {
     std::exit(EXIT_FAILURE);
 }
 
-// Creates the temporary for writing; O_NOFOLLOW keeps a planted symlink from redirecting it.
-std::FILE* createTemporary(const std::string& name) {
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+std::FILE* openTemporary(const char* fileName, std::string& name) {
+    const int fd = createTemporary(fileName, name);
     if (fd < 0) {
         return nullptr;
     }
@@ -136,19 +169,20 @@ std::FILE* createTemporary(const std::string& name) {
 
 }  // namespace
 
-// The image goes to "<name>.tmp" in the same folder and is renamed to its name only once it is
-// complete and closed, so a full disk, a killed process or a failed write never leaves a cut
-// file under the name; at worst the temporary stays behind after a kill.
+// The image goes to this process's own temporary in the same folder (temporary_file.h) and is
+// renamed to its name only once it is complete and closed, so a full disk, a killed process, a
+// failed write or another process writing the same name never leaves a cut or mixed file under
+// the name; at worst the temporary stays behind after a kill.
 void skrivJpeg(const char* fileName, int quality, const Bilde& image) {
-    const std::string temporaryName = std::string(fileName) + ".tmp";
+    std::string temporaryName;
     jpeg_compress_struct info;
     RemovingErrorManager errors;
     info.err = jpeg_std_error(&errors.standard);
     errors.standard.error_exit = reportRemoveAndExit;
-    errors.temporaryName = temporaryName.c_str();
     jpeg_create_compress(&info);
 
-    std::FILE* file = createTemporary(temporaryName);
+    std::FILE* file = openTemporary(fileName, temporaryName);
+    errors.temporaryName = temporaryName.c_str();
     if (file == nullptr) {
         std::fprintf(stderr, "can't open %s\n", fileName);
         jpeg_destroy_compress(&info);

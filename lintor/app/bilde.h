@@ -10,12 +10,21 @@ struct Bilde {
     int components = 0;  // bytes per pixel as decoded: 3 (R, G, B) for colour files
 };
 
+// Scans a JPEG file may have. Each scan of a progressive file costs a pass over all blocks of
+// its components however little it holds, and libjpeg reads any number of repeated scans, so a
+// small file of near-empty scans keeps the decoder busy for minutes. libjpeg's standard
+// progression for a colour image writes 10. Measured with lesJpeg on one core of our machine,
+// a near-empty scan of the largest image accepted (4096 x 4096) costs 8 to 13 ms, so reading
+// or refusing the worst file takes about a second at this limit.
+constexpr int kMaxJpegScans = 100;
+
 // Reads a JPEG file with libjpeg's default output parameters. A file that cannot be opened
 // prints "can't open <name>" on standard error, one that is not a regular file (a FIFO, a
 // device, a folder) "can't open <name>: not a regular file" without waiting on it; a corrupt
 // file prints libjpeg's own message; a header claiming more than imageSizeAllowed takes prints
-// "<name> is too large: <width> x <height> pixels" before anything is allocated. Each way the
-// result is the empty Bilde (null data, zero sizes). A file that ends early decodes with
+// "<name> is too large: <width> x <height> pixels" before anything is allocated, and one of
+// more than kMaxJpegScans scans "<name> has too many scans: more than <kMaxJpegScans>". Each way
+// the result is the empty Bilde (null data, zero sizes). A file that ends early decodes with
 // libjpeg's warning, the part past the end mid-grey.
 Bilde lesJpeg(const char* fileName);
 

@@ -4,15 +4,31 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include <GL/gl.h>
 
 #include "lintor/app/app_state.h"
 #include "lintor/app/bilde.h"
+#include "lintor/app/temporary_file.h"
 
 namespace {
 constexpr size_t kCaptureRow = size_t(CAPTURE_SIZE) * 3;  // bytes; a multiple of the alignment 4
+constexpr std::string_view kFramePrefix = "frame_";
+constexpr std::string_view kFrameSuffix = ".jpeg";
 unsigned char* captureBuffer = nullptr;
+
+// "frame_N.jpeg", N decimal: the names captureFrame writes.
+bool isFrameName(std::string_view name) {
+    if (name.size() <= kFramePrefix.size() + kFrameSuffix.size() ||
+        name.substr(0, kFramePrefix.size()) != kFramePrefix ||
+        name.substr(name.size() - kFrameSuffix.size()) != kFrameSuffix) {
+        return false;
+    }
+    name.remove_prefix(kFramePrefix.size());
+    name.remove_suffix(kFrameSuffix.size());
+    return name.find_first_not_of("0123456789") == std::string_view::npos;
+}
 }  // namespace
 
 void captureFrame() {
@@ -27,6 +43,11 @@ void captureFrame() {
                          captureBuffer + size_t(bottom) * kCaptureRow);
     }
 
+    // Each capture starts with the leftovers of a killed one: it is the one moment the folder is
+    // scanned, as it may hold thousands of frames.
+    if (frameNumber == 0) {
+        removeLeftoverTemporaries("", isFrameName);
+    }
     char name[32];
     std::snprintf(name, sizeof name, "frame_%d.jpeg", frameNumber);
     ++frameNumber;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 std::FILE* openRegularFile(const char* fileName, OpenFailure& failure) {
     const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -31,6 +33,11 @@ std::FILE* openRegularFile(const char* fileName, OpenFailure& failure) {
     }
     failure = OpenFailure::None;
     return file;
+}
+
+void reportOpenFailure(const char* fileName, OpenFailure failure, int error) {
+    std::fprintf(stderr, "%s: %s\n", fileName,
+                 failure == OpenFailure::NotRegular ? "not a regular file" : std::strerror(error));
 }
 
 bool imageSizeAllowed(long width, long height) {

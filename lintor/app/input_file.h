@@ -13,6 +13,10 @@ enum class OpenFailure { None, CannotOpen, NotRegular };
 // says why in `failure`; nothing is printed.
 std::FILE* openRegularFile(const char* fileName, OpenFailure& failure);
 
+// Says on standard error why openRegularFile failed, as "NAME: REASON"; `error` is errno as
+// openRegularFile left it.
+void reportOpenFailure(const char* fileName, OpenFailure failure, int error);
+
 // Both readers take images of at most 16384 texels on a side, the largest texture side OpenGL
 // implementations offer (Mesa's among them), and at most 4096 x 4096 pixels in all: 64 MiB at
 // four bytes per pixel, while building the logo's mipmaps holds about as much again.

@@ -2,6 +2,8 @@
 // frame, so the frame rate is the simulation rate; nothing else drives it.
 #include "lintor/app/shell.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <GL/freeglut.h>
@@ -9,9 +11,9 @@
 #include "lintor/app/app_state.h"
 #include "lintor/app/cloth_renderer.h"
 #include "lintor/app/frame_capture.h"
+#include "lintor/app/keyboard.h"
 #include "lintor/app/mouse_camera.h"
 #include "lintor/app/overlay.h"
-#include "lintor/app/tuning_keys.h"
 #include "lintor/physics/fabric.h"
 
 const char* const WINDOW_TITLE = "Lintor CPU";
@@ -20,6 +22,29 @@ namespace {
 constexpr double kFieldOfView = 45.0;  // degrees, vertical
 constexpr double kNearPlane = 0.0001;  // metres
 constexpr double kFarPlane = 300.0;    // metres
+
+// The largest window side the renderer can draw, its largest texture side. Mesa's software
+// renderer copies each frame to the window as one image of width x height x 4 bytes, and xcb
+// aborts the process on an image past 4 GiB, as another client resizing the window to
+// 32767 x 32767 made it; 16384 x 16384 is 1 GiB.
+constexpr int kMaxWindowSide = 16384;  // pixels
+
+// A window resized past kMaxWindowSide is sized back within it, with a line on standard error;
+// the sizes become those asked for.
+void keepWindowDrawable(int& width, int& height) {
+    if (width <= kMaxWindowSide && height <= kMaxWindowSide) {
+        return;
+    }
+    const int keptWidth = std::min(width, kMaxWindowSide);
+    const int keptHeight = std::min(height, kMaxWindowSide);
+    std::fprintf(stderr,
+                 "Vinduet ble %d x %d piksler, st\xf8rre enn %d p\xe5 en side; gj\xf8r det %d x "
+                 "%d\n",
+                 width, height, kMaxWindowSide, keptWidth, keptHeight);
+    glutReshapeWindow(keptWidth, keptHeight);
+    width = keptWidth;
+    height = keptHeight;
+}
 }  // namespace
 
 void init() {
@@ -40,6 +65,7 @@ void display() {
 }
 
 void reshape(int width, int height) {
+    keepWindowDrawable(width, height);
     glViewport(0, 0, width, height);
     const double aspect = double(width) / double(height > 0 ? height : 1);
     glMatrixMode(GL_PROJECTION);

@@ -18,6 +18,7 @@
 
 #include "lintor/app/app_state.h"
 #include "lintor/app/bilde.h"
+#include "lintor/app/installed_data.h"
 #include "lintor/app/system_path.h"
 #include "lintor/app/tga_bilde.h"
 
@@ -70,6 +71,12 @@ void lagTgaTekstur(GLuint names[], const char* fileName, int index) {
     }
     std::unique_ptr<TgaBilde> image = lesTga(fileName);
     if (!image) {
+        const std::string copy = installedCopyOfMissing(fileName);
+        if (!copy.empty()) {
+            image = lesTga(copy.c_str());
+        }
+    }
+    if (!image) {
         return;
     }
     const int channels = image->channels;
@@ -90,8 +97,15 @@ void lagTgaTekstur(GLuint names[], const char* fileName, int index) {
 }
 
 void lagTekstur() {
-    const std::string path = systemPath(CLOTH_IMAGE);
+    std::string path = systemPath(CLOTH_IMAGE);
     Bilde image = lesJpeg(path.c_str());
+    if (image.data == nullptr) {
+        const std::string copy = installedCopyOfMissing(path);
+        if (!copy.empty()) {
+            path = copy;
+            image = lesJpeg(path.c_str());
+        }
+    }
     if (image.data != nullptr && !uploadableImage(image.components, image.width, image.height)) {
         std::printf("Kan ikke bruke %s som tekstur: %d x %d med %d komponenter\n", path.c_str(),
                     image.width, image.height, image.components);

@@ -3,6 +3,7 @@
 // stored R, G, B (, A); the file holds B, G, R (, A), or 5-5-5 bits for 16-bit files.
 #include "lintor/app/tga_bilde.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -111,6 +112,12 @@ bool read16(TgaCursor& in, unsigned char* data, size_t pixelCount) {
     return true;
 }
 
+// The fixed message goes to standard output; what was wrong, with the file's name, to standard
+// error.
+void reportDamage(const char* fileName, const char* reason) {
+    std::fprintf(stderr, "%s: %s\n", fileName, reason);
+}
+
 }  // namespace
 
 TgaBilde::~TgaBilde() {
@@ -120,11 +127,13 @@ TgaBilde::~TgaBilde() {
 std::unique_ptr<TgaBilde> lesTga(const char* fileName) {
     OpenFailure failure = OpenFailure::None;
     std::FILE* file = openRegularFile(fileName, failure);
+    const int openError = errno;
     if (failure == OpenFailure::NotRegular) {
         std::printf("%s er ikke en vanlig fil\n", fileName);
     }
     if (file == nullptr) {
         std::printf("%s", kLoadFailed);
+        reportOpenFailure(fileName, failure, openError);
         return nullptr;
     }
     TgaCursor in(file);
@@ -148,6 +157,14 @@ std::unique_ptr<TgaBilde> lesTga(const char* fileName) {
         std::fclose(file);
         if (!in.ok() || !sized) {
             std::printf("%s", kLoadFailed);
+            if (!in.ok()) {
+                reportDamage(fileName, "the header is cut short");
+            } else {
+                std::fprintf(stderr,
+                             "%s: %d x %d pixels is no size a texture can take (1 to %d on a "
+                             "side, %zu in all)\n",
+                             fileName, width, height, kMaxImageSide, kMaxImagePixels);
+            }
         }
         return nullptr;
     }
@@ -167,6 +184,8 @@ std::unique_ptr<TgaBilde> lesTga(const char* fileName) {
     std::fclose(file);
     if (!complete) {
         std::printf("%s", kLoadFailed);
+        reportDamage(fileName, image->data ? "the pixel data is cut short or malformed"
+                                           : "no memory for the pixels");
         return nullptr;
     }
     image->channels = channels;

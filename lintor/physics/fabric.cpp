@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lintor/physics/fabric.h"
+#include "lintor/sparse/parallel.h"
 
 Fabric fabric;
 
@@ -134,6 +135,7 @@ void Fabric::generer(int gridN) {
     const SheetGrid grid(gridN);
     const std::vector<Vek3*> soup = triangleSoup(grid);
     mesh.buildFromTriangles(soup.data(), static_cast<int>(soup.size() / 3));
+    // Kept as the program has always printed them: 1 here, 3 and 4 below, no 2.
     std::printf("Er kommet til 1\n");
 
     SpringMaker springs(mesh, grid);
@@ -150,6 +152,7 @@ void Fabric::generer(int gridN) {
 }
 
 void Fabric::init(int gridN) {
+    readStepThreads();
     generer(gridN);
     const int n = mesh.vertexCount;
 

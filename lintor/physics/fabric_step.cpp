@@ -13,6 +13,7 @@ SolveReport Fabric::step(const SolveSettings& solve) {
     const int n = mesh.vertexCount;
     stepCount += 1;
     A.clear();
+    // Kept: M holds the first step's w, so the Z/X keys change gravity only, as they always have.
     if (massDirty) {
         buildMassMatrix();
         massDirty = false;

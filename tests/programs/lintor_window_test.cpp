@@ -3,6 +3,8 @@
 // again after R, a run without the cloth image and with a hostile logo, and the two ways to end.
 // The picture checks are pixel statistics that hold for any reasonable rendering of the sheet.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -145,9 +147,29 @@ std::string frameName(int number) {
     return "frame_" + std::to_string(number) + ".jpeg";
 }
 
+// The temporary a capture killed mid-frame left behind, and one of a capture still running.
+struct FrameLeftovers {
+    std::string dead;
+    std::string live;
+};
+
+FrameLeftovers plantFrameLeftovers(const ScratchFolder& folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    FrameLeftovers names{folder / ("frame_7.jpeg." + std::to_string(child) + ".tmp"),
+                         folder / ("frame_7.jpeg." + std::to_string(getpid()) + ".tmp")};
+    writeFile(names.dead, "cut");
+    writeFile(names.live, "being written");
+    return names;
+}
+
 TEST(LintorWindowTest, ShowsMovesCapturesAndResets) {
     ScratchFolder folder;
     fs::copy(LINTOR_DATA, folder.path(), fs::copy_options::recursive);
+    const FrameLeftovers leftovers = plantFrameLeftovers(folder);
     Program lintor(LINTOR_PROGRAM, folder.path());
     ASSERT_TRUE(lintor.waitForWindow(kTitle));
 
@@ -192,6 +214,8 @@ TEST(LintorWindowTest, ShowsMovesCapturesAndResets) {
         EXPECT_EQ(frame.components, 3) << name;
         std::free(frame.data);
     }
+    EXPECT_FALSE(fs::exists(leftovers.dead)) << "a killed capture's temporary is removed";
+    EXPECT_TRUE(fs::exists(leftovers.live)) << "a running capture's temporary stays";
 
     // R: the start shape again, still; capturing goes on without the overlay, so the whole
     // picture outside the overlay box is the start picture, and so are the frames written
@@ -237,7 +261,11 @@ TEST(LintorWindowTest, RunsOnWithoutClothImageAndWithAHostileLogo) {
     EXPECT_LT(pixelShare(shot, 0, 0, kCornerRight, kCornerBottom).coloured, 0.01);
     lintor.requestClose();
     EXPECT_TRUE(lintor.waitForExit(0));
-    EXPECT_EQ(lintor.standardError(), "can't open teksturer/img062.jpg\n") << lintor.report();
+    EXPECT_EQ(lintor.standardError(),
+              "logo.tga: the pixel data is cut short or malformed\n"
+              "can't open teksturer/img062.jpg\n"
+              "teksturer/img062.jpg: No such file or directory\n")
+        << lintor.report();
     EXPECT_NE(lintor.standardOutput().find("\nUnable to load TGA File!\n"), std::string::npos)
         << lintor.report();
 }

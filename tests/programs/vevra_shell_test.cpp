@@ -3,7 +3,11 @@
 // and on the window's close button.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "program.h"
@@ -30,6 +34,16 @@ void startAndRunFrames(Program& vevra) {
 TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderStepsOncePerPressAndQuitsOnEscape) {
     ScratchFolder folder;
     std::filesystem::create_directory(folder / "ut-filer");
+    // The temporary a run killed mid-dump left behind, and one of a run still dumping.
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    const std::string deadLeftover =
+        folder.write("ut-filer/A.txt." + std::to_string(child) + ".tmp", "cut");
+    const std::string liveLeftover =
+        folder.write("ut-filer/A.txt." + std::to_string(getpid()) + ".tmp", "being written");
     Program vevra(VEVRA_PROGRAM, folder.path());
     startAndRunFrames(vevra);
 
@@ -46,20 +60,49 @@ TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderStepsOncePerPressAndQuits
                                                          << vevra.report();
     EXPECT_EQ(countLinesStartingWith(folder.read("ut-filer/F.txt"), "0("), 10)
         << "a dump of the 10 x 10 forces";
+    EXPECT_FALSE(std::filesystem::exists(deadLeftover)) << "a killed run's temporary is removed";
+    EXPECT_TRUE(std::filesystem::exists(liveLeftover)) << "a running one's temporary stays";
     EXPECT_EQ(countLinesStartingWith(out, "Skal lage CGStruct("), kPrograms) << vevra.report();
     const std::string both = out + vevra.standardError();
     EXPECT_EQ(both.find("Klarte ikke"), std::string::npos) << vevra.report();
     EXPECT_EQ(both.find("GL-error"), std::string::npos) << vevra.report();
 }
 
-TEST(VevraShell, CloseButtonEndsWithStatusZero) {
+struct EndingCase {
+    const char* label;
+    void (*end)(Program& vevra);
+    int status;
+    bool reportsLostDisplay;
+};
+
+const EndingCase kEndings[] = {
+    {"CloseButton", [](Program& vevra) { vevra.requestClose(); }, 0, false},
+    // The server closes vevra's connection, as when the server itself goes away.
+    {"DisplayLost", [](Program& vevra) { vevra.xdotool("windowkill %w"); }, 1, true},
+};
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const EndingCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class VevraEnding : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(VevraEnding, EndsOnceWithItsStatus) {
+    const EndingCase& c = GetParam();
     ScratchFolder folder;
     Program vevra(VEVRA_PROGRAM, folder.path());
     startAndRunFrames(vevra);
 
-    vevra.requestClose();
+    c.end(vevra);
 
-    EXPECT_TRUE(vevra.waitForExit(0));
+    EXPECT_TRUE(vevra.waitForExit(c.status));
+    const bool reported =
+        vevra.standardError().find("Mistet forbindelsen til X-tjeneren") != std::string::npos;
+    EXPECT_EQ(reported, c.reportsLostDisplay) << vevra.report();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, VevraEnding, testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

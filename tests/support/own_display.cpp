@@ -22,7 +22,26 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/command_line.h"
+
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: own_display COMMAND [ARGUMENT...]\n"
+    "\n"
+    "Runs COMMAND with its arguments on a virtual X server of its own (Xvfb, one\n"
+    "1280x1024x24 screen, DISPLAY set for COMMAND) and ends the server when COMMAND\n"
+    "ends. Every test that opens a window or a GL context runs under it, so no two\n"
+    "tests share a display. It reads and writes no files; Xvfb must be on PATH.\n"
+    "Options are read only before COMMAND: own_display CMD --help runs CMD --help.\n"
+    "\n"
+    "Options:\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Exit status: that of COMMAND, 128 + N when signal N ended it, 127 when it\n"
+    "could not be started, 1 when the X server gave no display within 60 s, 2 a\n"
+    "bad command line.\n";
 
 constexpr const char* kScreen = "1280x1024x24";
 // Milliseconds the server may take to start; a loaded machine can take seconds.
@@ -100,9 +119,15 @@ void endServer(pid_t server) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    answerHelpAndVersion(argc, argv, "own_display", kUsage, 1);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: own_display COMMAND [ARGUMENT...]\n");
-        return 2;
+        std::fprintf(stderr,
+                     "own_display: no COMMAND given\nTry 'own_display --help' for more "
+                     "information.\n");
+        return kUsageError;
+    }
+    if (argv[1][0] == '-') {
+        refuseArgument("own_display", argv[1]);
     }
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {

@@ -29,6 +29,8 @@ struct Screenshot {
 };
 
 struct ProgramOptions {
+    // The command-line arguments after the program's name.
+    std::vector<std::string> arguments;
     // Which standard streams the program starts without. Those left open are /dev/null for
     // input and out.txt and err.txt in the folder for output and errors.
     enum Streams { kInputClosed, kOutputClosed, kAllClosed };

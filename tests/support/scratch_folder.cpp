@@ -1,13 +1,48 @@
 // The folder is made before the working directory changes and removed after it is restored, so
 // a test never runs inside a folder that is about to go.
+//
+// A death test's child makes its fixture's folders and then ends in exit() without running
+// their destructors; the folders still alive at exit are removed then, each only by the process
+// that made it, so a forked child never removes its parent's.
 #include "scratch_folder.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::set<fs::path>& liveFolders();
+
+pid_t maker = 0;  // the process that made the first folder and registered the exit handler
+
+void removeLiveFolders() {
+    if (getpid() != maker) {
+        return;
+    }
+    std::error_code ignored;
+    for (const fs::path& folder : liveFolders()) {
+        fs::remove_all(folder, ignored);
+    }
+}
+
+// Never destroyed, so a folder whose object outlives the exit handler still finds it.
+std::set<fs::path>& liveFolders() {
+    static std::set<fs::path>* folders = [] {
+        maker = getpid();
+        std::atexit(removeLiveFolders);
+        return new std::set<fs::path>;
+    }();
+    return *folders;
+}
+
+}  // namespace
 
 ScratchFolder::ScratchFolder(Use use) {
     std::string pattern = (fs::temp_directory_path() / "cloth-test-XXXXXX").string();
@@ -16,6 +51,7 @@ ScratchFolder::ScratchFolder(Use use) {
         std::abort();
     }
     path_ = pattern;
+    liveFolders().insert(path_);
     if (use == kAsWorkingDirectory) {
         previous_ = fs::current_path();
         fs::current_path(path_);
@@ -28,6 +64,7 @@ ScratchFolder::~ScratchFolder() {
         fs::current_path(previous_, ignored);
     }
     fs::remove_all(path_, ignored);
+    liveFolders().erase(path_);
 }
 
 std::string ScratchFolder::write(const std::string& name, const std::string& bytes) const {

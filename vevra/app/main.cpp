@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vevra/app/command_line.h"
+#include "vevra/app/installed_programs.h"
 #include "vevra/app/shell.h"
 #include "vevra/gpu/texture_names.h"
 
@@ -37,6 +39,8 @@ void reserveStandardStreams() {
 
 int main(int argc, char** argv) {
     reserveStandardStreams();
+    useInstalledProgramFiles();
+    answerHelpAndVersion(argc, argv);
     // Progress lines that nobody reads any more (standard output a pipe whose
     // reader has gone, as in `vevra | head -1`) are lost, and the program goes
     // on stepping: the failed write reports EPIPE instead of ending the process.
@@ -50,9 +54,13 @@ int main(int argc, char** argv) {
     // instead of 0.6 s. Drivers other than llvmpipe ignore the variable, and
     // a value the user has set is kept.
     setenv("LP_NUM_THREADS", "0", 0);
-    glutInit(&argc, argv);
+    // The window's size and place are set before glutInit, so that a -geometry of the user's,
+    // which glutInit reads, takes their place.
     glutInitWindowSize(kWindowWidth, kWindowHeight);
     glutInitWindowPosition(0, 0);
+    glutInit(&argc, argv);
+    refuseLeftoverArguments(argc, argv);
+    watchDisplay();
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Simple Floating Point Texture");
     glewInit();

@@ -7,7 +7,10 @@
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +29,51 @@ constexpr double kFarPlane = 200.0;
 constexpr double kZoomPixelsPerUnit = 100.0;
 
 constexpr int kMillisecondsPerSecond = 1000;
+
+// The largest window side the renderer can draw, its largest texture side. Mesa's software
+// renderer copies each frame to the window as one image of width x height x 4 bytes, and xcb
+// aborts the process on an image past 4 GiB, as another client resizing the window to
+// 32767 x 32767 made it; 16384 x 16384 is 1 GiB.
+constexpr int kMaxWindowSide = 16384;  // pixels
+
+// A window resized past kMaxWindowSide is sized back within it, with a line on standard error;
+// the sizes become those asked for.
+void keepWindowDrawable(int& width, int& height) {
+    if (width <= kMaxWindowSide && height <= kMaxWindowSide) {
+        return;
+    }
+    const int keptWidth = std::min(width, kMaxWindowSide);
+    const int keptHeight = std::min(height, kMaxWindowSide);
+    std::fprintf(stderr,
+                 "Vinduet ble %d x %d piksler, st\xf8rre enn %d p\xe5 en side; gj\xf8r det %d x "
+                 "%d\n",
+                 width, height, kMaxWindowSide, keptWidth, keptHeight);
+    glutReshapeWindow(keptWidth, keptHeight);
+    width = keptWidth;
+    height = keptHeight;
+}
+
+// Exit status when the connection to the X server is lost.
+constexpr int kDisplayLostStatus = EXIT_FAILURE;
+
+// Set once the process has begun to end. GLUT's exit handler destroys the window and so calls
+// the close callback, which must then not end the process a second time from inside exit.
+bool ending = false;
+
+// Xlib calls this when the connection breaks (the server ended, or a client killed ours) and
+// ends the process if it returns. Nothing may go to the server any more, and GLUT's exit
+// handler would: so the streams are flushed and the process ends at once.
+int displayLost(Display* display) {
+    ending = true;
+    std::fprintf(stderr, "Mistet forbindelsen til X-tjeneren %s\n", DisplayString(display));
+    std::fflush(nullptr);
+    _exit(kDisplayLostStatus);
+}
+
+[[noreturn]] void endProgram() {
+    ending = true;
+    std::exit(EXIT_SUCCESS);
+}
 
 // Counts the frame and prints the rate once a whole second of elapsed time has
 // passed; the count printed includes the frame that prints it.
@@ -82,6 +130,7 @@ void idle() {
 }
 
 void reshape(int width, int height) {
+    keepWindowDrawable(width, height);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -93,7 +142,7 @@ void reshape(int width, int height) {
 
 void keyboard(unsigned char key, int, int) {
     if (key == kEscape) {
-        std::exit(EXIT_SUCCESS);
+        endProgram();
     }
     if (key == 'p' || key == 'P') {
         stepRequested = !stepRequested;
@@ -126,5 +175,11 @@ void motion(int x, int y) {
 }
 
 void closeWindow() {
-    std::exit(EXIT_SUCCESS);
+    if (!ending) {
+        endProgram();
+    }
+}
+
+void watchDisplay() {
+    XSetIOErrorHandler(displayLost);
 }

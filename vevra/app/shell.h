@@ -30,4 +30,9 @@ void reshape(int width, int height);
 void keyboard(unsigned char key, int x, int y);
 void mouse(int button, int state, int x, int y);
 void motion(int x, int y);
+// The window's close button, and GLUT destroying the window as the process ends: ends the
+// process with status 0 unless it is ending already.
 void closeWindow();
+// Ends the process with a failure status and a message once the connection to the X server is
+// lost. Call after glutInit.
+void watchDisplay();

@@ -94,6 +94,13 @@ class Simulator {
     // While set, every pass of a step is recorded there; the step benchmark
     // replays them with a trivial program.
     void setPassLog(std::vector<PassRecord>* log);
+    // The springs' stiffness (N/m) and damping (N s/m) from the next step on;
+    // the sheet's own are too stiff and too weakly damped for a test to see
+    // each term of the force alone.
+    void setSpringConstants(float ks, float kd) {
+        m_ks = ks;
+        m_kd = kd;
+    }
 
     // The passes. They expect the orthographic unit square on the projection
     // stack, the model-view matrix current and the depth test off, as `step`

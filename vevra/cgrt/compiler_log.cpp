@@ -30,8 +30,24 @@ bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || isDigit(c);
 }
 
+// A word of the GLSL text as the language spells it.
+std::string_view inLanguageWord(std::string_view word) {
+    const std::string_view name = nameOfGlsl(word);
+    if (!name.empty()) {
+        return name;
+    }
+    if (const Intrinsic* intrinsic = intrinsicOfGlsl(word)) {
+        return intrinsic->cg;
+    }
+    for (const Spelling& t : kTypes) {
+        if (t.glsl == word) {
+            return t.cg;
+        }
+    }
+    return word;
+}
+
 std::string inLanguageWords(std::string_view glsl) {
-    const std::string prefix = glslName("");
     std::string out;
     size_t i = 0;
     while (i < glsl.size()) {
@@ -43,51 +59,86 @@ std::string inLanguageWords(std::string_view glsl) {
         while (i < glsl.size() && isWordChar(glsl[i])) {
             ++i;
         }
-        const std::string_view word = glsl.substr(start, i - start);
-        std::string_view cg = word;
-        if (word.size() > prefix.size() && word.substr(0, prefix.size()) == prefix) {
-            cg = word.substr(prefix.size());
-        } else if (const Intrinsic* intrinsic = intrinsicOfGlsl(word)) {
-            cg = intrinsic->cg;
-        } else {
-            for (const Spelling& t : kTypes) {
-                if (t.glsl == word) {
-                    cg = t.cg;
-                }
-            }
-        }
-        out += cg;
+        out += inLanguageWord(glsl.substr(start, i - start));
     }
     return out;
 }
 
-// Mesa's messages begin "FILE:LINE(COLUMN): ". The column counts in the GLSL
-// text, not in the program file, so only the file and the line are kept.
+// Where a compiler message is: the source string number and the line as
+// the compiler wrote them, the severity when it wrote it before the place,
+// and the message after the place.
+struct Place {
+    std::string_view file;
+    std::string_view line;
+    std::string_view severity;
+    std::string_view message;
+};
+
+// The end of the digits that start at `pos`; `pos` itself when none do.
+size_t endOfDigits(std::string_view s, size_t pos) {
+    while (pos < s.size() && isDigit(s[pos])) {
+        ++pos;
+    }
+    return pos;
+}
+
+// Reads "S<between>L<after>" at the start of `s` into place.file and
+// place.line, and leaves place.message after it.
+bool readNumbers(std::string_view s, std::string_view between, std::string_view after,
+                 Place& place) {
+    const size_t fileEnd = endOfDigits(s, 0);
+    if (fileEnd == 0 || s.substr(fileEnd, between.size()) != between) {
+        return false;
+    }
+    const size_t lineStart = fileEnd + between.size();
+    const size_t lineEnd = endOfDigits(s, lineStart);
+    if (lineEnd == lineStart || s.substr(lineEnd, after.size()) != after) {
+        return false;
+    }
+    place.file = s.substr(0, fileEnd);
+    place.line = s.substr(lineStart, lineEnd - lineStart);
+    place.message = s.substr(lineEnd + after.size());
+    return true;
+}
+
+// The three forms drivers write: Mesa's "S:L(C): error: ...", whose column
+// counts in the GLSL text and is dropped; "ERROR: S:L: ..." (or WARNING) of
+// the reference compiler and of several vendors' drivers; and
+// "S(L) : error C0000: ...".
+bool locate(std::string_view line, Place& place) {
+    for (const std::string_view severity :
+         {std::string_view("ERROR: "), std::string_view("WARNING: ")}) {
+        if (line.substr(0, severity.size()) == severity) {
+            place.severity = severity == "ERROR: " ? "error: " : "warning: ";
+            return readNumbers(line.substr(severity.size()), ":", ": ", place);
+        }
+    }
+    if (readNumbers(line, ":", "(", place)) {
+        const size_t close = place.message.find("): ");
+        const size_t columnEnd = endOfDigits(place.message, 0);
+        if (columnEnd == 0 || close != columnEnd) {
+            return false;
+        }
+        place.message = place.message.substr(close + 3);
+        return true;
+    }
+    return readNumbers(line, "(", ") : ", place);
+}
+
 std::string located(std::string_view line, const std::vector<std::string>& files) {
-    size_t i = 0;
-    while (i < line.size() && isDigit(line[i])) {
-        ++i;
-    }
-    const size_t lineStart = i + 1;
-    size_t j = lineStart;
-    while (j < line.size() && isDigit(line[j])) {
-        ++j;
-    }
-    const size_t close = line.find("): ", j);
-    if (i == 0 || i >= line.size() || line[i] != ':' || j == lineStart || j >= line.size() ||
-        line[j] != '(' || close == std::string_view::npos) {
+    Place place;
+    if (!locate(line, place)) {
         return inLanguageWords(line);
     }
-    std::string where = "line " + std::string(line.substr(lineStart, j - lineStart));
-    const std::string_view fileNumber = line.substr(0, i);
-    if (fileNumber != "0") {
+    std::string where = "line " + std::string(place.line);
+    if (place.file != "0") {
         // At most a few digits name one of the files; anything else is
         // shown as the compiler wrote it.
-        const size_t file = fileNumber.size() < 6 ? std::stoul(std::string(fileNumber)) : 0;
+        const size_t file = place.file.size() < 6 ? std::stoul(std::string(place.file)) : 0;
         where += file > 0 && file < files.size() ? " of " + files[file]
-                                                 : " of source " + std::string(fileNumber);
+                                                 : " of source " + std::string(place.file);
     }
-    return where + ": " + inLanguageWords(line.substr(close + 3));
+    return where + ": " + std::string(place.severity) + inLanguageWords(place.message);
 }
 
 }  // namespace

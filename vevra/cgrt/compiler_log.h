@@ -1,9 +1,11 @@
 // The GLSL compiler's log told in the terms of the program files: a message
 // is located as "line N: " (or "line N of FILE: " in an included file) by the
-// translation's #line directives, and the GLSL spellings the translator
+// translation's #line directives, whichever of the common drivers' forms it
+// comes in (Mesa's "0:4(12): error: ...", "ERROR: 0:4: ...",
+// "0(4) : error C1035: ..."), and the GLSL spellings the translator
 // introduced are turned back into the language's own: the types (`vec3` is
 // `float3`), the intrinsics (`mix` is `lerp`) and the names of the file
-// (without their `cg_` prefix).
+// (without the prefix the translator gave them).
 #pragma once
 
 #include <string>

@@ -42,22 +42,35 @@ struct TranslationError {
 std::string_view glslType(ValueType type);
 
 // Every name of the file is prefixed in the GLSL text, so that it cannot
-// collide with a GLSL keyword, a built-in or a name the translator adds.
+// collide with a GLSL keyword, a built-in or a name the translator adds:
+// "cg_" in general, "cgu" before a name that begins with '_' (`_uv` is
+// `cgu_uv`), since GLSL reserves every name containing "__". The two
+// prefixes keep the names of the file apart.
 std::string glslName(std::string_view name);
+// The name of the file that glslName turned into `glsl`; empty when `glsl`
+// is no such name.
+std::string_view nameOfGlsl(std::string_view glsl);
 
 // Makes the GLSL compiler count the next line as line `line` of source
 // string `file` (the translation's file number, 0 for the program file).
 std::string lineDirective(int line, int file);
 
 // A built-in function of the language and the GLSL function it becomes.
+// One with int forms that GLSL 1.20 lacks is called through overloads of
+// the translator's own (int_intrinsics.h), except where a constant
+// expression needs GLSL's.
 struct Intrinsic {
     std::string_view cg;
     std::string_view glsl;
     size_t arity;
+    std::string_view overloads = {};  // their name; empty when GLSL's serve
 };
 
 const Intrinsic* findIntrinsic(std::string_view name);
-// The intrinsic that becomes the GLSL function `glsl`, if one does.
+// The operator '%', the floored remainder, as the function it becomes.
+const Intrinsic& remainderOperator();
+// The intrinsic that becomes the GLSL function `glsl` (or its overloads), if
+// one does.
 const Intrinsic* intrinsicOfGlsl(std::string_view glsl);
 
 std::string glslCall(std::string_view function, const std::vector<std::string>& args);

@@ -1,5 +1,7 @@
 // Reading a program file into memory, with every way it can go wrong turned
-// into a message instead of a crash: a missing or unreadable file, one larger
+// into a message instead of a crash or a hang: a missing or unreadable file,
+// anything that is not a regular file (a FIFO or a device, directly or through
+// a symlink, would stall start-up waiting for a writer; a folder), one larger
 // than any program file could reasonably be, and a file holding NUL bytes
 // (which would silently cut the text short wherever it is handled as a C
 // string, and is never part of a text file).

@@ -9,6 +9,11 @@
 // the functions it reaches are emitted. Type checking is left to the GLSL
 // compiler: the `#line` directives make its messages name the source lines,
 // with the included file as the source string number (compiler_log.h).
+// Where GLSL 1.20 lacks what the language gives, without knowing the types
+// the translator writes forms GLSL takes: a float function's return value
+// initialises a float, a `const` local is a variable the translator keeps
+// read-only, and min, max, abs, clamp and % go through overloads with int
+// forms (int_intrinsics.h).
 //
 // The work is linear in the input: a chain of operators is written out once
 // it has been read, and local names are looked up in hash tables.
@@ -19,10 +24,12 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "vevra/cgrt/entry_main.h"
+#include "vevra/cgrt/int_intrinsics.h"
 #include "vevra/cgrt/lexer.h"
 #include "vevra/cgrt/parsed_function.h"
 
@@ -257,19 +264,41 @@ class Translator {
     void closeScope() {
         for (const std::string& name : m_scopes.back()) {
             const auto local = m_locals.find(name);
-            if (--local->second == 0) {
+            local->second.pop_back();
+            if (local->second.empty()) {
                 m_locals.erase(local);
             }
         }
         m_scopes.pop_back();
     }
 
-    void declareLocal(const std::string& name) {
+    void declareLocal(const std::string& name, bool readOnly = false) {
         m_scopes.back().insert(name);
-        ++m_locals[name];
+        m_locals[name].push_back(readOnly);
     }
 
     bool isLocal(const std::string& name) const { return m_locals.count(name) != 0; }
+
+    // A `const` local is a plain variable in the GLSL text, since GLSL 1.20
+    // wants a constant expression to initialise a const and the language
+    // takes any value; so the translator keeps it read-only itself. Whatever
+    // GLSL can write to is a variable with swizzles, maybe in parentheses:
+    // its name is the first word of its text.
+    void checkWritable(const std::string& glsl, int line) const {
+        const size_t start = glsl.find_first_not_of("( ");
+        if (start == std::string::npos) {
+            return;
+        }
+        const size_t end = glsl.find_first_of(" ().", start);
+        const std::string name(nameOfGlsl(std::string_view(glsl).substr(start, end - start)));
+        const auto local = m_locals.find(name);
+        const bool readOnly = local != m_locals.end()
+                                  ? local->second.back()
+                                  : m_globals.count(name) != 0 && !m_globals.at(name).isFunction;
+        if (readOnly) {
+            failAt(line, "'" + name + "' is a constant and cannot be changed");
+        }
+    }
 
     std::string directive(int line) const {
         const LineMap::Place place = m_lines.locate(line);
@@ -322,7 +351,9 @@ class Translator {
                 fail("constant '" + name.text + "' needs a value");
             }
             next();
+            m_inConstant = true;
             glsl += glslName(name.text) + " = " + parseExpression();
+            m_inConstant = false;
             m_globals[name.text] = Global{false, m_constants.size(), name.line};
             if (!accept(",")) {
                 break;
@@ -488,9 +519,17 @@ class Translator {
             parseSubStatement(out, indent);
         } else if (isWord("return")) {
             next();
-            out += isPunct(";") ? "return" : "return " + parseExpression();
+            const std::string value = isPunct(";") ? std::string() : parseExpression();
             expect(";", "after the return statement");
-            out += ";\n";
+            if (value.empty()) {
+                out += "return;\n";
+            } else if (m_current->returnType == ValueType::Float) {
+                // GLSL 1.20 converts an int to a float in an initialiser
+                // but not in a return.
+                out += "{ float cgrt_return = " + value + "; return cgrt_return; }\n";
+            } else {
+                out += "return " + value + ";\n";
+            }
         } else if (isWord("break") || isWord("continue")) {
             out += next().text;
             expect(";", "after '" + t.text + "'");
@@ -549,24 +588,25 @@ class Translator {
     }
 
     std::string parseDeclaration() {
-        std::string glsl;
-        if (isWord("const")) {
+        const bool readOnly = isWord("const");
+        if (readOnly) {
             next();
-            glsl = "const ";
         }
         const int line = peek().line;
         const TypeName& type = parseType("a type");
         if (type.type == ValueType::Void || type.type == ValueType::SamplerRect) {
             failAt(line, "a local variable cannot be of type '" + std::string(type.cg) + "'");
         }
-        glsl += std::string(glslType(type.type)) + " ";
+        std::string glsl = std::string(glslType(type.type)) + " ";
         for (;;) {
             const Token& name = parseNewName("a variable name");
             glsl += glslName(name.text);
             if (accept("=")) {
                 glsl += " = " + parseExpression();
+            } else if (readOnly) {
+                failAt(name.line, "constant '" + name.text + "' needs a value");
             }
-            declareLocal(name.text);
+            declareLocal(name.text, readOnly);
             if (!accept(",")) {
                 break;
             }
@@ -590,6 +630,7 @@ class Translator {
         std::string left = parseConditional();
         for (const std::string_view op : kAssignments) {
             if (isPunct(op)) {
+                checkWritable(left, peek().line);
                 next();
                 return left + " " + std::string(op) + " " + parseAssignment();
             }
@@ -635,10 +676,12 @@ class Translator {
         if (rest.empty()) {
             return first;
         }
+        const std::string_view mod = remainderFunction(mods);
         std::string chain;
-        chain.reserve(length + 4 * mods);
+        chain.reserve(length + (mod.size() + 1) * mods);
         for (size_t i = 0; i < mods; ++i) {
-            chain += "mod(";
+            chain += mod;
+            chain += "(";
         }
         chain += first;
         for (const auto& [op, right] : rest) {
@@ -660,8 +703,11 @@ class Translator {
         NestingGuard guard(*this);
         for (const std::string_view op : {"++", "--", "+", "-", "!"}) {
             if (isPunct(op)) {
-                next();
+                const int line = next().line;
                 std::string operand = parseUnary();
+                if (op == std::string_view("++") || op == std::string_view("--")) {
+                    checkWritable(operand, line);
+                }
                 // Keep "- -x" from becoming the decrement "--x".
                 const bool clash = !operand.empty() && (operand[0] == '+' || operand[0] == '-');
                 return std::string(op) + (clash ? " " : "") + operand;
@@ -686,6 +732,7 @@ class Translator {
                 }
                 value += "." + next().text;
             } else if (isPunct("++") || isPunct("--")) {
+                checkWritable(value, peek().line);
                 value += next().text;
             } else {
                 return value;
@@ -783,7 +830,7 @@ class Translator {
                 args.push_back("0.0");
                 args.push_back("1.0");
             }
-            return glslCall(intrinsic->glsl, args);
+            return glslCall(functionFor(*intrinsic), args);
         }
         if (m_current != nullptr && name.text == m_current->name) {
             failAt(name.line, "recursive call of '" + name.text + "' is not supported");
@@ -801,11 +848,33 @@ class Translator {
         }
         const std::vector<std::string> args = parseArguments();
         const size_t callee = global->second.index;
-        checkArity(name, m_functions[callee].params.size(), args.size());
+        const std::vector<Param>& params = m_functions[callee].params;
+        checkArity(name, params.size(), args.size());
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (params[i].qualifier == Qualifier::Out || params[i].qualifier == Qualifier::InOut) {
+                checkWritable(args[i], name.line);
+            }
+        }
         if (m_current != nullptr) {
             m_current->callees.push_back(callee);
         }
         return glslCall(glslName(name.text), args);
+    }
+
+    // The GLSL function a call of the intrinsic becomes. A constant's value
+    // must be a constant expression, which a call of the overloads is not;
+    // there GLSL's own float forms serve.
+    std::string_view functionFor(const Intrinsic& intrinsic) {
+        if (intrinsic.overloads.empty() || m_inConstant) {
+            return intrinsic.glsl;
+        }
+        m_overloadsUsed.insert(&intrinsic);
+        return intrinsic.overloads;
+    }
+
+    // The function of a chain with `mods` operators '%'.
+    std::string_view remainderFunction(size_t mods) {
+        return mods == 0 ? std::string_view() : functionFor(remainderOperator());
     }
 
     // ---- the GLSL text ----
@@ -848,6 +917,9 @@ class Translator {
 
         const std::string mainFunction = entryMain(f, m_stage, uniforms);
         std::string glsl(kGlslHeader);
+        for (const Intrinsic* intrinsic : m_overloadsUsed) {
+            glsl += intOverloads(*intrinsic);
+        }
         // Only constants above the entry can be used by what is emitted, and
         // a later one may share a name with a uniform parameter.
         for (const Constant& c : m_constants) {
@@ -879,8 +951,11 @@ class Translator {
     std::vector<Function> m_functions;
     std::vector<Constant> m_constants;
     std::vector<std::unordered_set<std::string>> m_scopes;  // innermost last
-    std::unordered_map<std::string, int> m_locals;          // scopes declaring each name
+    // Per name, whether each scope declaring it made it read-only, innermost last.
+    std::unordered_map<std::string, std::vector<bool>> m_locals;
     Function* m_current = nullptr;
+    bool m_inConstant = false;  // parsing the value of a file-level constant
+    std::set<const Intrinsic*> m_overloadsUsed;
 };
 
 }  // namespace

@@ -12,9 +12,10 @@
 // The output is a complete shader of one stage for `#version 120` with
 // rectangle textures, in which the entry's uniform parameters are uniforms
 // and its varying parameters are mapped onto the built-in varyings. Every
-// name of the file is given the prefix "cg_" in the GLSL text, so no name of
-// the file can collide with a GLSL keyword or built-in, and `#line`
-// directives keep the GLSL compiler's line numbers those of the source.
+// name of the file is given a prefix in the GLSL text ("cg_", or "cgu"
+// before a leading '_'), so no name of the file can collide with a GLSL
+// keyword or built-in or be one GLSL reserves, and `#line` directives keep
+// the GLSL compiler's source string numbers and lines those of the files.
 #pragma once
 
 #include <functional>

@@ -18,14 +18,16 @@
 #include <set>
 #include <string>
 
-// The directory of the shipped program files, tried when a file does not
-// compile from the working directory, and searched for included files after
-// the working directory. Fixed at build time.
-#ifndef VEVRA_CG_PROGRAM_DIR
-#error "VEVRA_CG_PROGRAM_DIR must name the directory of the program files"
+#ifndef VEVRA_SOURCE_PROGRAM_DIR
+#error "VEVRA_SOURCE_PROGRAM_DIR must name the source tree's folder of program files"
 #endif
 
 namespace {
+
+std::string& shippedFolder() {
+    static std::string folder = VEVRA_SOURCE_PROGRAM_DIR;
+    return folder;
+}
 
 const char* orEmpty(const char* text) {
     return text ? text : "";
@@ -68,7 +70,7 @@ Compiled compileWithFallback(CGcontext context, const char* file, CGprofile prof
     if (local.program) {
         return local;
     }
-    const std::string shippedPath = std::string(VEVRA_CG_PROGRAM_DIR) + "/" + file;
+    const std::string shippedPath = shippedFolder() + "/" + file;
     Compiled shipped = compileAt(context, shippedPath, profile, entry);
     if (!shipped.program) {
         shipped.errors = local.errors + "\n" + shipped.errors;
@@ -96,6 +98,14 @@ void lookUpParameters(CGprogram program, const char* const* names, int count,
 
 }  // namespace
 
+void setShippedProgramFolder(const std::string& folder) {
+    shippedFolder() = folder;
+}
+
+const std::string& shippedProgramFolder() {
+    return shippedFolder();
+}
+
 CGStruct::CGStruct(const char* vertexFile, const char* fragmentFile,
                    const char* const* vertexParamNames, int numVertexParams,
                    const char* const* fragmentParamNames, int numFragmentParams,
@@ -121,7 +131,7 @@ CGStruct::CGStruct(const char* vertexFile, const char* fragmentFile,
     if (!m_context) {
         reportError("Failed To Create Cg Context");
     }
-    cgSetIncludeFolder(m_context, VEVRA_CG_PROGRAM_DIR);
+    cgSetIncludeFolder(m_context, shippedFolder().c_str());
 
     m_vertexProfile = cgGLGetLatestProfile(CG_GL_VERTEX);
     m_fragmentProfile = cgGLGetLatestProfile(CG_GL_FRAGMENT);

@@ -15,7 +15,16 @@
 // whole run.
 #pragma once
 
+#include <string>
+
 #include "vevra/cgrt/cg_runtime.h"
+
+// The folder of the shipped program files, tried after the working directory.
+// It starts as the source tree's vevra/shaders, which serves the build tree;
+// an installed vevra sets it, before the first CGStruct is made, to the copy
+// installed beside its executable.
+void setShippedProgramFolder(const std::string& folder);
+const std::string& shippedProgramFolder();
 
 class CGStruct {
   public:

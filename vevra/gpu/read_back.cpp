@@ -3,9 +3,31 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "vevra/gpu/dump_text.h"
+#include "vevra/gpu/temporary_file.h"
 #include "vevra/gpu/whole_file.h"
+
+namespace {
+
+constexpr std::string_view kDumpSuffix = ".txt";
+
+bool isDumpName(std::string_view name) {
+    return name.size() > kDumpSuffix.size() &&
+           name.substr(name.size() - kDumpSuffix.size()) == kDumpSuffix;
+}
+
+// A run killed while dumping leaves its temporary; the first dump of the next run removes
+// such leftovers, once the folder exists to be read.
+void removeDumpLeftoversOnce() {
+    static bool removed = false;
+    if (!removed) {
+        removed = removeLeftoverTemporaries(kDumpFolder, isDumpName);
+    }
+}
+
+}  // namespace
 
 void lesTekstur(GLuint fbo, GLenum attachment, int width, int height, float* buffer) {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
@@ -14,6 +36,7 @@ void lesTekstur(GLuint fbo, GLenum attachment, int width, int height, float* buf
 }
 
 void skrivTekstur(const char* fileName, int width, int height, const float* buffer) {
+    removeDumpLeftoversOnce();
     const std::string path = std::string(kDumpFolder) + fileName;
     std::string text;
     appendDumpText(text, width, height, buffer);

@@ -7,11 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace {
+#include "vevra/gpu/temporary_file.h"
 
-constexpr const char* kTemporarySuffix = ".tmp";
-// Permissions of a new file before the umask, as fopen gives them.
-constexpr mode_t kFileMode = 0666;
+namespace {
 
 bool writeAll(int fd, const std::string& text) {
     const char* next = text.data();
@@ -46,8 +44,8 @@ bool moveIntoPlace(const std::string& temporary, const std::string& path) {
 }  // namespace
 
 WholeFileResult writeWholeFile(const std::string& path, const std::string& text) {
-    const std::string temporary = path + kTemporarySuffix;
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
+    std::string temporary;
+    const int fd = createTemporary(path, temporary);
     if (fd < 0) {
         return WholeFileResult::kOpenFailed;
     }

@@ -2,8 +2,8 @@
 // writer at any moment, finds the old content or the new one, never a mix or
 // a cut.
 //
-// The text goes into a temporary file beside the target ("<path>.tmp", in the
-// same folder and so on the same file system), which then takes the target's
+// The text goes into a temporary file beside the target (temporary_file.h: in
+// the same folder and so on the same file system), which then takes the target's
 // place in one atomic exchange of the two names; the temporary name, now
 // holding the old content, is removed. An exchange rather than a rename over
 // the target, because on ext4 a rename that replaces a file forces the new

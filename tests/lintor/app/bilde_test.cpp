@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "scratch_folder.h"
 
@@ -99,10 +102,11 @@ TEST(JpegTest, RoundTripKeepsSizeRowOrderAndColours) {
     std::free(back.data);
 }
 
-TEST(JpegTest, MissingFileIsReportedOnStandardError) {
+TEST(JpegTest, MissingFileIsReportedOnStandardErrorWithTheReason) {
     testing::internal::CaptureStderr();
     const Bilde image = lesJpeg("no/such/file.jpg");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open no/such/file.jpg\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "can't open no/such/file.jpg\nno/such/file.jpg: No such file or directory\n");
     EXPECT_TRUE(isEmpty(image));
 }
 
@@ -174,7 +178,8 @@ TEST(JpegTest, FileEndingEarlyGivesEveryRowGreyPastTheEnd) {
         const std::string file = folder.write(c.name, c.bytes);
         testing::internal::CaptureStderr();
         Bilde image = lesJpeg(file.c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), file + ": " + c.warning)
+            << "libjpeg's warning, with the file it is about";
         ASSERT_NE(image.data, nullptr);
         ASSERT_EQ(image.width, c.width);
         ASSERT_EQ(image.height, c.height);
@@ -282,6 +287,87 @@ TEST(JpegWriteTest, FolderInPlaceOfTheFileIsReportedAndSkipped) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open " + name + "\n");
     EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"frame_0.jpeg"});
     EXPECT_TRUE(std::filesystem::is_directory(name));
+}
+
+// A progressive JPEG of one colour as libjpeg's standard progression writes it: 10 scans.
+std::vector<unsigned char> progressiveJpeg(int side) {
+    std::vector<unsigned char> pixels(size_t(side) * size_t(side) * 3, 120);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(side);
+    info.image_height = JDIMENSION(side);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = pixels.data() + size_t(info.next_scanline) * size_t(side) * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<unsigned char> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+constexpr int kStandardProgressionScans = 10;
+
+// The file with its last scan (from its SOS marker to the end-of-image marker) repeated until
+// it has `scans` scans. libjpeg reads a repeated scan with one warning and goes on.
+std::vector<unsigned char> withScans(std::vector<unsigned char> bytes, int scans) {
+    size_t lastScan = bytes.size() - 2;
+    while (!(bytes[lastScan] == 0xFF && bytes[lastScan + 1] == 0xDA)) {
+        --lastScan;
+    }
+    const std::vector<unsigned char> scan(bytes.begin() + long(lastScan), bytes.end() - 2);
+    const std::vector<unsigned char> end(bytes.end() - 2, bytes.end());
+    bytes.resize(bytes.size() - 2);
+    for (int i = kStandardProgressionScans; i < scans; ++i) {
+        bytes.insert(bytes.end(), scan.begin(), scan.end());
+    }
+    bytes.insert(bytes.end(), end.begin(), end.end());
+    return bytes;
+}
+
+// Near-empty scans are refused beyond the limit, with a message naming the file.
+TEST(JpegScanTest, MoreScansThanTheLimitAreRefused) {
+    constexpr int kSide = 64;  // pixels
+    const struct {
+        int scans;
+        bool read;
+    } cases[] = {
+        {kStandardProgressionScans, true},
+        {kMaxJpegScans, true},
+        {kMaxJpegScans + 1, false},
+        {20 * kMaxJpegScans, false},
+    };
+    const std::vector<unsigned char> standard = progressiveJpeg(kSide);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scans) + " scans");
+        ScratchFolder folder;
+        const std::string file = folder.write("scans.jpeg", withScans(standard, c.scans));
+        testing::internal::CaptureStderr();
+        Bilde image = lesJpeg(file.c_str());
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string refusal =
+            file + " has too many scans: more than " + std::to_string(kMaxJpegScans) + "\n";
+        if (c.read) {
+            ASSERT_EQ(image.width, kSide);
+            EXPECT_NEAR(image.data[0], 120, 2) << "the colour, within the loss of the file";
+            EXPECT_EQ(err.find("too many scans"), std::string::npos) << err;
+        } else {
+            EXPECT_TRUE(isEmpty(image));
+            EXPECT_NE(err.find(refusal), std::string::npos) << err;
+        }
+        std::free(image.data);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lintor/app/input_file.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -125,48 +126,67 @@ INSTANTIATE_TEST_SUITE_P(
 struct Rejected {
     const char* what;
     Bytes file;
-    bool reported;  // "Unable to load" is printed; unsupported depths are silent
+    // With "Unable to load" on standard output, what standard error says after the file's name;
+    // empty for the unsupported depths, which are passed over silently.
+    std::string reason;
 };
+
+const char* const kCutHeader = "the header is cut short";
+const char* const kBadPixels = "the pixel data is cut short or malformed";
 
 void PrintTo(const Rejected& c, std::ostream* out) {
     *out << c.what;
 }
 
+std::string sizeReason(const char* size) {
+    return std::string(size) + " pixels is no size a texture can take (1 to 16384 on a side, " +
+           std::to_string(kMaxImagePixels) + " in all)";
+}
+
 class TgaRejectTest : public TgaTest, public ::testing::WithParamInterface<Rejected> {};
 
-TEST_P(TgaRejectTest, ReturnsNull) {
+TEST_P(TgaRejectTest, ReturnsNullAndSaysWhy) {
+    const std::string& reason = GetParam().reason;
+    testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     const auto image = read(GetParam().file);
     const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(image);
-    EXPECT_EQ(out, GetParam().reported ? "\nUnable to load TGA File!\n" : "");
+    EXPECT_EQ(out, reason.empty() ? "" : "\nUnable to load TGA File!\n");
+    EXPECT_EQ(err, reason.empty() ? "" : folder / "image.tga" + ": " + reason + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BadFiles, TgaRejectTest,
     ::testing::Values(
-        Rejected{"empty file", {}, true},
-        Rejected{"header cut short", cut(header(kRaw, 2, 2, 24), 14), true},
-        Rejected{"image ID cut short", header(kRaw, 1, 1, 24, 40), true},
-        Rejected{"raw pixels cut short", header(kRaw, 2, 2, 24) + Bytes(11, 7), true},
-        Rejected{"16-bit pixels cut short", header(kRaw, 2, 1, 16) + Bytes{1, 2, 3}, true},
-        Rejected{"rle pixel cut short", header(kRle, 4, 1, 24) + Bytes{0x83, 1, 2}, true},
-        Rejected{"rle packets end early", header(kRle, 4, 1, 24) + Bytes{0x81, 1, 2, 3}, true},
+        Rejected{"empty file", {}, kCutHeader},
+        Rejected{"header cut short", cut(header(kRaw, 2, 2, 24), 14), kCutHeader},
+        Rejected{"image ID cut short", header(kRaw, 1, 1, 24, 40), kBadPixels},
+        Rejected{"raw pixels cut short", header(kRaw, 2, 2, 24) + Bytes(11, 7), kBadPixels},
+        Rejected{"16-bit pixels cut short", header(kRaw, 2, 1, 16) + Bytes{1, 2, 3}, kBadPixels},
+        Rejected{"rle pixel cut short", header(kRle, 4, 1, 24) + Bytes{0x83, 1, 2}, kBadPixels},
+        Rejected{"rle packets end early", header(kRle, 4, 1, 24) + Bytes{0x81, 1, 2, 3},
+                 kBadPixels},
         Rejected{"rle run past the last pixel", header(kRle, 2, 1, 24) + Bytes{0xFF, 1, 2, 3},
-                 true},
+                 kBadPixels},
         Rejected{"rle raw packet past the last pixel",
-                 header(kRle, 1, 1, 24) + Bytes{0x01, 1, 2, 3, 4, 5, 6}, true},
-        Rejected{"zero width", header(kRaw, 0, 5, 24), true},
-        Rejected{"zero height", header(kRle, 5, 0, 24), true},
-        Rejected{"absurd size", header(kRaw, 65535, 65535, 32) + Bytes(64, 0), true},
-        Rejected{"rle depth 16", header(kRle, 1, 1, 16) + Bytes{0x80, 1, 2}, false},
-        Rejected{"raw depth 8", header(kRaw, 1, 1, 8) + Bytes{1}, false}),
+                 header(kRle, 1, 1, 24) + Bytes{0x01, 1, 2, 3, 4, 5, 6}, kBadPixels},
+        Rejected{"zero width", header(kRaw, 0, 5, 24), sizeReason("0 x 5")},
+        Rejected{"zero height", header(kRle, 5, 0, 24), sizeReason("5 x 0")},
+        Rejected{"absurd size", header(kRaw, 65535, 65535, 32) + Bytes(64, 0),
+                 sizeReason("65535 x 65535")},
+        Rejected{"rle depth 16", header(kRle, 1, 1, 16) + Bytes{0x80, 1, 2}, ""},
+        Rejected{"raw depth 8", header(kRaw, 1, 1, 8) + Bytes{1}, ""}),
     caseName<Rejected>);
 
-TEST_F(TgaTest, MissingFileIsReported) {
+TEST_F(TgaTest, MissingFileIsReportedWithTheReason) {
+    const std::string none = folder / "none.tga";
+    testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    const auto image = lesTga((folder.path() / "none.tga").string().c_str());
+    const auto image = lesTga(none.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nUnable to load TGA File!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), none + ": No such file or directory\n");
     EXPECT_FALSE(image);
 }
 

@@ -104,6 +104,57 @@ TEST(ForcesTest, OneSpringPullsItsEndsTogetherAndDampsTheirRelativeSpeed) {
     }
 }
 
+// An oblique spring from particle 1 at (1, 1, 0) to particle 0 at (2, 3, 2),
+// numbered against the block order: d = (1, 2, 2), L = 3, n = (1, 2, 2) / 3,
+// rest 2, so the extension is 1; particle 0 moves away along z at 3 m/s, so
+// the rate is n . (0, 0, 3) = 2. With ks = 10 and kd = 1/2 the force on end a
+// is n (10 * 1 + 1/2 * 2) = 11 n, and with n n^T = P / 9,
+// P = [1 2 2; 2 4 4; 2 4 4], the blocks are (g vanishes, up to rounding)
+//     dF/dx: -10/9 P on (a, a) and (b, b), +10/9 P on (a, b) and (b, a),
+//     dF/dv: -1/18 P on (a, a) and (b, b), +1/18 P on (a, b) and (b, a).
+// Every element is checked; the tolerance covers n rounded to float.
+TEST(ForcesTest, AnObliqueSpringHasTheFullBlocksWorkedOutByHand) {
+    GlobalsGuard guard;
+    auto f = bareFabric(2);
+    f->w = 0.0;
+    SHEAR_KS = 10;
+    SHEAR_KD = 0.5;
+    const int a = 1;
+    const int b = 0;
+    addSpring(*f, SHEAR, a, b, 2.0);
+    place(*f, a, 1, 1, 0);
+    place(*f, b, 2, 3, 2);
+    f->v(3 * b + 2) = 3.0;
+    f->beregnF();
+
+    const double forceOnA[3] = {11.0 / 3, 22.0 / 3, 22.0 / 3};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(f->F(3 * a + k), forceOnA[k], 1e-6) << k;
+        EXPECT_NEAR(f->F(3 * b + k), -forceOnA[k], 1e-6) << k;
+    }
+    const double P[9] = {1, 2, 2, 2, 4, 4, 2, 4, 4};
+    const struct {
+        int row, col;
+        double dFdx, dFdv;  // factors of P
+    } blocks[] = {
+        {a, a, -10.0 / 9, -1.0 / 18},
+        {a, b, 10.0 / 9, 1.0 / 18},
+        {b, a, 10.0 / 9, 1.0 / 18},
+        {b, b, -10.0 / 9, -1.0 / 18},
+    };
+    for (const auto& expected : blocks) {
+        const Mat3* x = findBlock(f->dFdx, expected.row, expected.col);
+        const Mat3* v = findBlock(f->dFdv, expected.row, expected.col);
+        ASSERT_TRUE(x && v);
+        for (int e = 0; e < 9; ++e) {
+            EXPECT_NEAR(x->m[e], expected.dFdx * P[e], 1e-6)
+                << "dF/dx (" << expected.row << ", " << expected.col << ") element " << e;
+            EXPECT_NEAR(v->m[e], expected.dFdv * P[e], 1e-7)
+                << "dF/dv (" << expected.row << ", " << expected.col << ") element " << e;
+        }
+    }
+}
+
 TEST(ForcesTest, CoincidentEndsGiveNoForceAndTheHugeDiagonalTerm) {
     GlobalsGuard guard;
     auto f = bareFabric(2);

@@ -71,9 +71,10 @@ TEST(RegressionTest, TheDefaultSheetFollowsItsKnownPath) {
 // The pattern g++ 12's SLP vectoriser gets wrong at -O2: two float results
 // of double products widened into neighbouring doubles. The library's build
 // setting reaches this file through the Vek3 header; without it the stores
-// keep the unrounded products. noipa keeps the call from being folded into
-// constants at compile time.
-__attribute__((noipa)) void widenScaled(const Vek3& d, double q, double* out) {
+// keep the unrounded products. The function stays out of line and its inputs
+// are read from volatile copies, so no compiler can fold the call into
+// constants.
+__attribute__((noinline)) void widenScaled(const Vek3& d, double q, double* out) {
     const Vek3 s = d.scaled(q);
     out[0] = s.x;
     out[1] = s.y;
@@ -82,7 +83,9 @@ __attribute__((noipa)) void widenScaled(const Vek3& d, double q, double* out) {
 
 TEST(RegressionTest, SinglePrecisionResultsStayRoundedToFloat) {
     double out[3];
-    widenScaled(Vek3(0.1f, 0.3f, 0.7f), 1.0 / 3.0, out);
+    volatile float x = 0.1f, y = 0.3f, z = 0.7f;
+    volatile double third = 1.0 / 3.0;
+    widenScaled(Vek3(x, y, z), third, out);
     for (double value : out) {
         EXPECT_EQ(static_cast<double>(static_cast<float>(value)), value);
     }

@@ -69,6 +69,39 @@ std::unique_ptr<Fabric> chain() {
     return f;
 }
 
+// One sweep over three particles in a chain, A = [4I -I 0; -I 4I -I; 0 -I 4I],
+// from the start X = ((1, 2, 3), (4, 5, 6), (7, 8, 9)): every particle is
+// solved from its neighbours' previous values, q_s = (B_s + sum X_j) / 4, all
+// exact in binary. A sweep that read the values it has just written (Gauss-
+// Seidel) would give the middle particle (B_1 + q_0 + X_2) / 4 instead.
+TEST(JacobiTest, ASweepReadsOnlyThePreviousIterate) {
+    GlobalsGuard guard;
+    auto f = bareFabric(3);
+    for (int p = 0; p < 3; ++p) {
+        f->A(p, p) = Mat3::identity().scaled(4.0);
+    }
+    for (int p = 0; p < 2; ++p) {
+        f->A(p, p + 1) = Mat3::identity().scaled(-1.0);
+        f->A(p + 1, p) = Mat3::identity().scaled(-1.0);
+    }
+    Array X, B;
+    X.init(9);
+    B.init(9);
+    setAll(X, 1.0, 1.0);
+    setAll(B, 4.0, 4.0);
+    SolveSettings oneSweep;
+    oneSweep.sweeps = 1;
+    f->solveJacobi(X, f->A, B, 3, oneSweep);
+    const double expected[9] = {
+        (4 + 4) / 4.0,      (8 + 5) / 4.0,      (12 + 6) / 4.0,      // B_0 + X_1
+        (16 + 1 + 7) / 4.0, (20 + 2 + 8) / 4.0, (24 + 3 + 9) / 4.0,  // B_1 + X_0 + X_2
+        (28 + 4) / 4.0,     (32 + 5) / 4.0,     (36 + 6) / 4.0,      // B_2 + X_1
+    };
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(X(k), expected[k]) << k;
+    }
+}
+
 TEST(JacobiTest, NineSweepsReduceTheResidualOfACoupledSystem) {
     GlobalsGuard guard;
     auto f = chain();

@@ -3,15 +3,19 @@
 // target of a step from a moving state, the fixed row, and the exchange of
 // the ping-pong roles.
 #include <cmath>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
 
+#include "scratch_folder.h"
 #include "simulator_fixture.h"
 #include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "vevra/gpu/draw.h"
+#include "vevra/gpu/dump_text.h"
 
 namespace {
 
@@ -191,6 +195,98 @@ TEST_F(SimulatorStep, EachStepExchangesPositionAndVelocityTargets) {
                                                                     : GL_COLOR_ATTACHMENT0_EXT;
         EXPECT_EQ(sim->target(f.rolle)->m_fbo, sim->fbo(f.fbo)) << f.rolle;
         EXPECT_EQ(sim->target(f.rolle)->m_attachment, andre) << f.rolle;
+    }
+}
+
+// A step from a moving sheet, so that the roles' textures differ; each of the
+// fifteen files must then hold the text of its own role's texture, as the
+// table below pairs them.
+TEST_F(SimulatorStep, EachDumpFileHoldsTheTextOfItsOwnRolesTexture) {
+    const ScratchFolder mappe(ScratchFolder::kAsWorkingDirectory);
+    std::filesystem::create_directory("ut-filer");
+    lastOpp(sim->target(Simulator::kVel), tilfeldige(4 * N, -1.0f, 1.0f, 11));
+    sim->step();
+
+    const struct {
+        const char* fil;
+        Simulator::Role rolle;
+        bool blokk;  // 26 x 3N rather than W x H
+    } dumper[] = {
+        {"F.txt", Simulator::kF, false},      {"DFDX.txt", Simulator::kDFDX, true},
+        {"DFDV.txt", Simulator::kDFDV, true}, {"A.txt", Simulator::kA, true},
+        {"b.txt", Simulator::kB, false},      {"b1.txt", Simulator::kB1, false},
+        {"P.txt", Simulator::kP, false},      {"P1.txt", Simulator::kP1, false},
+        {"Var.txt", Simulator::kVar, false},  {"QS.txt", Simulator::kQS, false},
+        {"DV.txt", Simulator::kDV, false},    {"PosFoer.txt", Simulator::kPosFoer, false},
+        {"Pos.txt", Simulator::kPos, false},  {"VelFoer.txt", Simulator::kVelFoer, false},
+        {"Vel.txt", Simulator::kVel, false},
+    };
+    std::set<std::string> tekster;
+    for (const auto& d : dumper) {
+        const int w = d.blokk ? 26 : W;
+        const int h = d.blokk ? 3 * N : H;
+        std::string forventet;
+        appendDumpText(forventet, w, h, lesTilbake(sim->target(d.rolle), w, h).data());
+        EXPECT_EQ(mappe.read(std::string("ut-filer/") + d.fil), forventet) << d.fil;
+        tekster.insert(forventet);
+    }
+    // Otherwise two files could be exchanged unnoticed.
+    EXPECT_EQ(tekster.size(), std::size(dumper)) << "two roles have the same text";
+}
+
+// The damping term of the spring force alone: without stiffness, with kd = 1,
+// on the sheet at rest length (particle (c, r) at (2c, r, 0)), where one
+// particle moves along +x and all others rest. A spring from p to q along
+// n = d / |d| pulls p with kd n (n . (v_q - v_p)); every particle also has
+// its weight m g along +z.
+TEST_F(SimulatorStep, TheForcePassAddsTheDampingOfEverySpringToGravity) {
+    constexpr float kKd = 1.0f;    // N s/m
+    constexpr float kFart = 0.5f;  // m/s of the moving particle, along +x
+    constexpr int kC = 5;          // the moving particle, inside the sheet
+    constexpr int kR = 5;
+    sim->setSpringConstants(0.0f, kKd);
+    std::vector<float> fart(4 * N, 0.0f);
+    fart[4 * (kR * W + kC)] = kFart;
+    lastOpp(sim->target(Simulator::kVel), fart);
+    sim->step();
+    const std::vector<float> F = les(Simulator::kF);
+
+    // The moving particle is braked by its 24 springs with kd sum n_x^2 v:
+    // for d = (2 dx, dy), n_x^2 = 4 dx^2 / (4 dx^2 + dy^2), summed over
+    // dx = +-1 (dy = 0, +-1, +-2: 2 + 4 4/5 + 4 1/2) and dx = +-2
+    // (2 + 4 16/17 + 4 4/5); dx = 0 gives nothing. The y parts cancel.
+    const double brems = 2 + 4 * 4.0 / 5 + 4 * 0.5 + 2 + 4 * 16.0 / 17 + 4 * 4.0 / 5;
+    const struct {
+        const char* hvem;
+        int dc;
+        int dr;
+        Vec kraft;  // beyond gravity, N
+    } tilfeller[] = {
+        {"the moving particle", 0, 0, {-kKd * brems * kFart, 0, 0}},
+        {"along the spring in x", 1, 0, {kKd * kFart, 0, 0}},
+        {"two columns away in x", -2, 0, {kKd * kFart, 0, 0}},
+        {"across, in y", 0, 1, {0, 0, 0}},
+        // n = (2, 1, 0) / sqrt 5, n . v = 2 v / sqrt 5.
+        {"on the diagonal", 1, 1, {kKd * kFart * 4 / 5, kKd * kFart * 2 / 5, 0}},
+        {"on the other diagonal", -1, 1, {kKd * kFart * 4 / 5, -kKd * kFart * 2 / 5, 0}},
+        // n = (4, 2, 0) / sqrt 20.
+        {"two over, two up", 2, 2, {kKd * kFart * 16 / 20, kKd * kFart * 8 / 20, 0}},
+        {"beyond the neighbourhood", 3, 0, {0, 0, 0}},
+    };
+    const Vec vekt = {0, 0, reference::kMass * reference::kGravity};
+    for (const auto& t : tilfeller) {
+        const float* f = &F[4 * ((kR + t.dr) * W + kC + t.dc)];
+        for (int e = 0; e < 3; ++e) {
+            EXPECT_NEAR(f[e], vekt[e] + t.kraft[e], 1e-5) << t.hvem << ", component " << e;
+        }
+    }
+    // Every particle outside the moving one's neighbourhood feels its weight alone.
+    for (int p = 0; p < N; ++p) {
+        if (std::abs(p % W - kC) > 2 || std::abs(p / W - kR) > 2) {
+            for (int e = 0; e < 3; ++e) {
+                ASSERT_EQ(F[4 * p + e], static_cast<float>(vekt[e])) << "particle " << p;
+            }
+        }
     }
 }
 

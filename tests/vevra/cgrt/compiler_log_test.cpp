@@ -22,6 +22,34 @@ TEST(CompilerLog, MessagesAreLocatedAndWordedInTheLanguagesTerms) {
         {"0:5(1): error:    ivec2 clamp(ivec2, int, int)\n0:5(1): error: "
          "texture2DRect(sampler2DRect)\n",
          "line 5: error:    int2 clamp(int2, int, int)\nline 5: error: texRECT(samplerRECT)\n"},
+        // The reference compiler's form, as other drivers write it too
+        // (recorded from glslangValidator): severity first, no column.
+        {"ERROR: 1:4: 'mix' : no matching overloaded function found \n"
+         "ERROR: 1:4: '' : compilation terminated \n"
+         "ERROR: 2 compilation errors.  No code generated.\n",
+         "line 4 of gitter.cg: error: 'lerp' : no matching overloaded function found \n"
+         "line 4 of gitter.cg: error: '' : compilation terminated \n"
+         "ERROR: 2 compilation errors.  No code generated.\n"},
+        {"ERROR: 0:5: '=' :  cannot convert from ' global 2-component vector of float' to ' "
+         "temp 3-component vector of float'\n",
+         "line 5: error: '=' :  cannot convert from ' global 2-component vector of float' to ' "
+         "temp 3-component vector of float'\n"},
+        {"WARNING: 0:2: 'cg_k' : unused\n", "line 2: warning: 'k' : unused\n"},
+        // "S(L) : error C0000: ...", the source string and line in parentheses.
+        {"0(5) : error C1035: assignment of incompatible types\n"
+         "1(30) : warning C7050: \"cg_d\" might be used before being initialized\n",
+         "line 5: error C1035: assignment of incompatible types\n"
+         "line 30 of gitter.cg: warning C7050: \"d\" might be used before being initialized\n"},
+        {"0(9) : error C1115: unable to find compatible overloaded function \"mix(vec4, vec2, "
+         "int)\"",
+         "line 9: error C1115: unable to find compatible overloaded function \"lerp(float4, "
+         "float2, int)\""},
+        // Near misses of the three forms are no places.
+        {"ERROR: x:1: y\n0(5): error\n0:5: z\n0:5(x): w\n",
+         "ERROR: x:1: y\n0(5): error\n0:5: z\n0:5(x): w\n"},
+        // Names of the file that begin with '_' have a prefix of their own.
+        {"0:3(1): error: `cgu_uv' undeclared, `cg_cgu_x' too\n",
+         "line 3: error: `_uv' undeclared, `cgu_x' too\n"},
         // Words that merely contain a spelling, a source the translation does not
         // have, and a line that is no message stay as they are.
         {"0:2(1): error: vec3x cg_ vec", "line 2: error: vec3x cg_ vec"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hidden_gl_window.h"
+#include "language_forms.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -198,6 +199,12 @@ TEST_F(Runtime, FailuresGiveNullAndATextNamingTheFile) {
          nullptr,
          {"line 4: error: initializer of type float2 cannot be assigned to variable of type "
           "float3"}},
+        // After an #include the lines are the program file's again.
+        {kPrograms + "/uses_helper.cg",
+         "main",
+         nullptr,
+         {"/uses_helper.cg: the GLSL compiler failed:\nline 5: error: initializer of type float2 "
+          "cannot be assigned to variable of type float3"}},
         {longChain, "main", nullptr, {"chain.cg: line 3: an expression of more than 1000 terms"}},
         {longSwizzle, "main", nullptr, {"swizzle.cg: line 3: more than 4 swizzles"}},
         {includesMissing,
@@ -214,6 +221,7 @@ TEST_F(Runtime, FailuresGiveNullAndATextNamingTheFile) {
     for (const auto& c : cases) {
         // A context of its own, so the text lists this case's failure only.
         CGcontext context = cgCreateContext();
+        cgSetIncludeFolder(context, kPrograms.c_str());
         CGprogram p = cgCreateProgramFromFile(context, CG_SOURCE, c.file.c_str(), CG_PROFILE_FP40,
                                               c.entry, const_cast<const char**>(c.args));
         EXPECT_EQ(p, nullptr) << c.file;
@@ -347,6 +355,22 @@ TEST_F(Runtime, EnablingASamplerBindsItsTextureOnItsUnit) {
     cgGLEnableProfile(CG_PROFILE_FP40);
     drawPass(m_target);
     EXPECT_EQ(readBack(m_target), v0);
+}
+
+TEST_F(Runtime, EveryPromisedFormCompilesAndComputesItsValue) {
+    const ScratchFolder folder;
+    cgGLEnableProfile(CG_PROFILE_FP40);
+    for (const LanguageForm& form : kLanguageForms) {
+        const std::string file = folder.write("form.cg", std::string(form.source) + kFormEntry);
+        CGprogram p = cgCreateProgramFromFile(m_context, CG_SOURCE, file.c_str(), CG_PROFILE_FP40,
+                                              "main", nullptr);
+        ASSERT_NE(p, nullptr) << form.what << ": " << cgGetErrorString(cgGetError());
+        cgGLLoadProgram(p);
+        cgGLSetParameter1f(cgGetNamedParameter(p, "x"), kFormInput);
+        cgGLBindProgram(p);
+        drawPass(m_target);
+        EXPECT_EQ(readBack(m_target)[0], form.value) << form.what;
+    }
 }
 
 }  // namespace

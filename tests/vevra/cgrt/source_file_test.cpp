@@ -2,6 +2,8 @@
 #include "vevra/cgrt/source_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +31,18 @@ class SourceFileTest : public testing::Test {
         return path.string();
     }
 
+    std::string fifo(const char* name) {
+        const fs::path path = m_dir / name;
+        mkfifo(path.c_str(), 0644);
+        return path.string();
+    }
+
+    std::string link(const char* name, const std::string& target) {
+        const fs::path path = m_dir / name;
+        symlink(target.c_str(), path.c_str());
+        return path.string();
+    }
+
     fs::path m_dir;
 };
 
@@ -51,7 +65,11 @@ TEST_F(SourceFileTest, BadFilesGiveAMessageAndNoText) {
         const char* error;
     } cases[] = {
         {(m_dir / "missing.cg").string(), "cannot open the file: No such file or directory"},
-        {m_dir.string(), "cannot read the file"},
+        {m_dir.string(), "not a regular file"},
+        {fifo("fifo.cg"), "not a regular file"},
+        {link("fifo-link.cg", fifo("linked.fifo")), "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        {link("zero.cg", "/dev/zero"), "not a regular file"},
         {write("nul.cg", std::string("float4\0main", 11)), "NUL byte at offset 6"},
         {write("huge.cg", std::string(cgrt::kMaxSourceBytes + 1, ' ')),
          "larger than 1048576 bytes"},

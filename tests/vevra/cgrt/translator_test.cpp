@@ -99,13 +99,42 @@ TEST(Translator, IntrinsicsOperatorsAndLiteralsBecomeGlsl) {
     }
 }
 
+TEST(Translator, ConstLocalsAreReadOnlyVariablesAndShadowingOnesAreNot) {
+    const cgrt::Translation t = translate(
+        "const float k = 1;\n"
+        "void set(inout float y) { y += 1; }\n"
+        "float4 main(float2 c : TEXCOORD0) : COLOR {\n"
+        "    const float h = c.x * k;\n"
+        "    { float h = 2; h += 1; set(h); }\n"
+        "    float m = h; m++;\n"
+        "    return float4(m);\n"
+        "}\n",
+        "main", Stage::Fragment);
+    ASSERT_TRUE(t.ok) << t.log;
+    EXPECT_NE(t.glsl.find("float cg_h = cg_c.x * cg_k;"), std::string::npos) << t.glsl;
+}
+
 TEST(Translator, LineDirectivesKeepSourceLineNumbers) {
     // In GLSL 1.20 the line after "#line n" is line n + 1.
     const cgrt::Translation t =
         translate("\n\nfloat4 main() : COLOR\n{\n\n    return float4(1, 2, 3, 4);\n}\n", "main",
                   Stage::Fragment);
     ASSERT_TRUE(t.ok) << t.log;
-    EXPECT_NE(t.glsl.find("#line 5\n    return vec4(1, 2, 3, 4);"), std::string::npos) << t.glsl;
+    EXPECT_NE(t.glsl.find("#line 5 0\n    return vec4(1, 2, 3, 4);"), std::string::npos) << t.glsl;
+}
+
+TEST(Translator, NamesWithALeadingUnderscoreBecomeNamesGlslDoesNotReserve) {
+    const cgrt::Translation t = translate(
+        "float _f(float _x) { return _x; }\n"
+        "float4 main(uniform float _k, float2 _uv : TEXCOORD0) : COLOR\n"
+        "{\n    float cgu_x = _f(_k);\n    return float4(_uv, cgu_x, 1);\n}\n",
+        "main", Stage::Fragment);
+    ASSERT_TRUE(t.ok) << t.log;
+    EXPECT_EQ(t.glsl.find("__"), std::string::npos) << t.glsl;
+    ASSERT_EQ(t.uniforms.size(), 1u);
+    EXPECT_EQ(t.uniforms[0].name, "_k");
+    EXPECT_EQ(t.uniforms[0].glslName, "cgu_k");
+    EXPECT_NE(t.glsl.find("float cg_cgu_x = cgu_f(cgu_k);"), std::string::npos) << t.glsl;
 }
 
 struct RejectCase {
@@ -206,6 +235,24 @@ const RejectCase kRejectCases[] = {
      "main", V, "has no POSITION output"},
     {"scalar input", "void main(float p : POSITION, out float4 o : POSITION) { o = float4(p); }",
      "main", V, "must be of type float2, float3 or float4"},
+    {"const local without a value", "float f() {\n const float h;\n return 1; }", "f", F,
+     "line 2: constant 'h' needs a value"},
+    {"assignment to a const local",
+     "float f(float x) {\n const float h = x;\n h.x = 1; return h; }", "f", F,
+     "line 3: 'h' is a constant and cannot be changed"},
+    {"compound assignment in parentheses",
+     "float f(float x) { const float h = x; (h) += 1; return h; }", "f", F,
+     "'h' is a constant and cannot be changed"},
+    {"increment of a const local", "float f(float x) { const float h = x; ++h; return h; }", "f", F,
+     "'h' is a constant and cannot be changed"},
+    {"decrement after a const local", "float f(float x) { const float h = x; h--; return h; }", "f",
+     F, "'h' is a constant and cannot be changed"},
+    {"const local as an out argument",
+     "void set(out float y) { y = 1; }\nfloat f(float x) {\n const float h = x;\n set(h);\n return "
+     "h; }",
+     "f", F, "line 4: 'h' is a constant and cannot be changed"},
+    {"file constant assigned", "const float k = 1;\nfloat f() { k = 2; return k; }", "f", F,
+     "line 2: 'k' is a constant and cannot be changed"},
     {"sampler local",
      "float4 main(uniform samplerRECT s) : COLOR { samplerRECT t = s; return "
      "float4(0); }",
@@ -298,7 +345,7 @@ TEST(TranslatorInclude, IncludedDefinitionsAreUsableAndLinesStayThoseOfTheirFile
     EXPECT_EQ(t.files, (std::vector<std::string>{"", "helpers.cg", "more.cg"}));
     // The GLSL compiler counts helpers.cg as source string 1, more.cg as 2.
     for (const char* piece : {"#line 1 1\nconst float cg_kOne", "#line 1 2\nfloat cg_thrice",
-                              "#line 4\n    return vec4(cg_thrice(cg_kOne));"}) {
+                              "#line 4 0\n    return vec4(cg_thrice(cg_kOne));"}) {
         EXPECT_NE(t.glsl.find(piece), std::string::npos) << piece << "\n" << t.glsl;
     }
 }

@@ -1,11 +1,13 @@
 // CGStruct: how program files are found, what is printed, which handles a
-// pair ends up with, and how construction fails. This binary is built with
-// the fixture folder "programs" as its shipped program directory, so a file
-// that is not in the working directory comes from there.
+// pair ends up with, and how construction fails. Every test sets
+// the fixture folder "programs" as its shipped program folder, so a file that
+// is not in the working directory comes from there.
 #include "vevra/gpu/cg_struct.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,7 @@ class CGStructTest : public ::testing::Test {
         // would share the parent's connection to the X server.
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         openHiddenGlWindow();
+        setShippedProgramFolder(TEST_PROGRAM_DIR);
     }
     // Every test runs in an empty working directory unless it writes files.
     ScratchFolder m_dir{ScratchFolder::kAsWorkingDirectory};
@@ -121,7 +124,7 @@ TEST_F(CGStructTest, IncludedFilesComeFromTheWorkingDirectoryFirst) {
             CGStruct pair(nullptr, "included.cg", nullptr, 0, names, 1, nullptr, "fragmentMain");
         },
         ExitedWithCode(EXIT_FAILURE),
-        HasSubstr(std::string(VEVRA_CG_PROGRAM_DIR) +
+        HasSubstr(std::string(TEST_PROGRAM_DIR) +
                   "/included.cg: line 3 of helper.cg: unknown name 'gian'\n"));
 }
 
@@ -150,7 +153,7 @@ TEST_F(CGStructTest, BrokenWorkingDirectoryCopyIsReportedOnStderrAndTheShippedOn
     EXPECT_NE(pair.m_fragmentParams[0], nullptr) << "the shipped copy is used";
     EXPECT_THAT(err, HasSubstr("shadowed.cg: line 3: expected ';' after the declaration"));
     EXPECT_THAT(err, EndsWith("Klarte ikke \xe5 laste shadowed.cg fra arbeidskatalogen; bruker " +
-                              std::string(VEVRA_CG_PROGRAM_DIR) + "/shadowed.cg i stedet\n"));
+                              std::string(TEST_PROGRAM_DIR) + "/shadowed.cg i stedet\n"));
     EXPECT_EQ(out, "Skal lage CGStruct((), shadowed.cg(fragmentMain))\n");
 
     // Errors that only the GLSL compiler finds name the language's types.
@@ -198,7 +201,7 @@ const FailureCase kFailures[] = {
 // nothing about the vertex program, which loaded from the shipped folder.
 TEST_F(CGStructTest, ProgramBrokenInBothPlacesIsReportedOnceWithBothPlacesErrors) {
     m_dir.write("broken.cg", "float4 fragmentMain() : COLOR\n{\n    return nope;\n}\n");
-    const std::string shipped = std::string(VEVRA_CG_PROGRAM_DIR) + "/broken.cg";
+    const std::string shipped = std::string(TEST_PROGRAM_DIR) + "/broken.cg";
     EXPECT_EXIT(
         {
             stdoutToStderr();
@@ -228,6 +231,78 @@ TEST_F(CGStructTest, ProgramThatCompilesNowhereEndsTheProcessWithTheReport) {
             AllOf(StartsWith("Skal lage CGStruct("),
                   HasSubstr(std::string("\n\n\n") + c.message + "\n"), HasSubstr(c.named),
                   EndsWith("\n\n\n")));
+    }
+}
+
+// Something that is not a regular file where a program file or an included
+// file would be found: a FIFO without a writer, a link to one, a device. It
+// is neither read nor waited on, but reported as what it is.
+enum class Planted { kFifo, kLinkToFifo, kDevice };
+
+struct PlantedCase {
+    const char* label;
+    Planted what;
+};
+
+constexpr PlantedCase kPlanted[] = {
+    {"a FIFO", Planted::kFifo},
+    {"a link to a FIFO", Planted::kLinkToFifo},
+    {"a device", Planted::kDevice},
+};
+
+void plant(const ScratchFolder& dir, const std::string& name, Planted what) {
+    const std::string path = dir / name;
+    switch (what) {
+        case Planted::kFifo:
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+            break;
+        case Planted::kLinkToFifo:
+            ASSERT_EQ(mkfifo((path + ".fifo").c_str(), 0644), 0);
+            ASSERT_EQ(symlink((path + ".fifo").c_str(), path.c_str()), 0);
+            break;
+        case Planted::kDevice:
+            ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+            break;
+    }
+}
+
+// The same report is printed once per process, so it is looked for in what
+// all the cases printed together.
+TEST_F(CGStructTest, NotRegularWorkingDirectoryCopyIsReportedAndTheShippedOneUsed) {
+    const char* names[] = {"fromFallback"};
+    std::string err;
+    for (const PlantedCase& c : kPlanted) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder dir(ScratchFolder::kAsWorkingDirectory);
+        plant(dir, "shadowed.cg", c.what);
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        CGStruct pair(nullptr, "shadowed.cg", nullptr, 0, names, 1, nullptr, "fragmentMain");
+        ::testing::internal::GetCapturedStdout();
+        err += ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(pair.m_fragmentParams[0], nullptr) << "the shipped copy is used";
+    }
+    EXPECT_THAT(err, HasSubstr("shadowed.cg: not a regular file\nKlarte ikke \xe5 laste "
+                               "shadowed.cg fra arbeidskatalogen"));
+}
+
+// An included file in the working directory is used by every program, the
+// shipped ones too: one that cannot be read ends the process, named.
+TEST_F(CGStructTest, NotRegularIncludedFileEndsTheProcessWithTheReport) {
+    const char* names[] = {"gain"};
+    for (const PlantedCase& c : kPlanted) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder dir(ScratchFolder::kAsWorkingDirectory);
+        plant(dir, "helper.cg", c.what);
+        EXPECT_EXIT(
+            {
+                stdoutToStderr();
+                CGStruct pair(nullptr, "included.cg", nullptr, 0, names, 1, nullptr,
+                              "fragmentMain");
+            },
+            ExitedWithCode(EXIT_FAILURE),
+            AllOf(HasSubstr("Klarte ikke \xe5 laste fragmentprogrammet"),
+                  HasSubstr("helper.cg: not a regular file\n")));
     }
 }
 

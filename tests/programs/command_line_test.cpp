@@ -1,0 +1,148 @@
+// The command lines of lintor, vevra and our tools, as a user meets them: --help and --version
+// answer on standard output with status 0 and touch nothing, an option nobody knows is refused
+// on standard error with status 2, and GLUT's own X options still reach GLUT.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program.h"
+#include "scratch_folder.h"
+#include "wait.h"
+
+namespace {
+
+struct Case {
+    const char* program;
+    std::vector<std::string> arguments;
+    int status;
+    // The start of standard output, and a text it must also hold ("" for none).
+    std::string outputStart;
+    std::string outputHolds;
+    std::string error;
+};
+
+std::string refusal(const std::string& tool, const std::string& what, const std::string& arg) {
+    return tool + ": " + what + " '" + arg + "'\nTry '" + tool + " --help' for more information.\n";
+}
+
+std::vector<Case> cases() {
+    const std::string version = " " CLOTH_VERSION "\n";
+    std::vector<Case> all = {
+        {VEVRA_PROGRAM, {"--help"}, 0, "Usage: vevra ", "ut-filer", ""},
+        {VEVRA_PROGRAM, {"-display", ":0", "--version"}, 0, "vevra" + version, "", ""},
+        {VEVRA_PROGRAM, {"--frob"}, 2, "", "", refusal("vevra", "unknown option", "--frob")},
+        {VEVRA_PROGRAM, {"stray"}, 2, "", "", refusal("vevra", "unexpected argument", "stray")},
+        {LINTOR_PROGRAM, {"--help"}, 0, "Usage: lintor ", "Exit status", ""},
+        {LINTOR_PROGRAM, {"-display", ":0", "--version"}, 0, "lintor" + version, "", ""},
+        {LINTOR_PROGRAM, {"--frob"}, 2, "", "", refusal("lintor", "unknown option", "--frob")},
+        {LINTOR_PROGRAM, {"stray"}, 2, "", "", refusal("lintor", "unexpected argument", "stray")},
+        {LINTOR_PROGRAM,
+         {"--sweeps", "0"},
+         2,
+         "",
+         "",
+         "lintor: bad value for --sweeps: '0' (expected a whole number from 1 to 100000)\nTry "
+         "'lintor --help' for more information.\n"},
+        {LINTOR_BENCH_PROGRAM, {"--help"}, 0, "Usage: lintor-bench ", "Exit status", ""},
+        {LINTOR_BENCH_PROGRAM, {"--version"}, 0, "lintor-bench" + version, "", ""},
+        {LINTOR_BENCH_PROGRAM,
+         {"--frob"},
+         2,
+         "",
+         "",
+         refusal("lintor-bench", "unknown option", "--frob")},
+        {LINTOR_DATA_PROGRAM, {"--help"}, 0, "Usage: lintor-data FOLDER", "Exit status", ""},
+        {LINTOR_DATA_PROGRAM, {"--version"}, 0, "lintor-data" + version, "", ""},
+        {LINTOR_DATA_PROGRAM, {"-x"}, 2, "", "", refusal("lintor-data", "unknown option", "-x")},
+        {LINTOR_DATA_PROGRAM,
+         {"a", "b"},
+         2,
+         "",
+         "",
+         refusal("lintor-data", "unexpected argument", "b")},
+        {OWN_DISPLAY_PROGRAM, {"--help"}, 0, "Usage: own_display COMMAND", "Xvfb", ""},
+        {OWN_DISPLAY_PROGRAM, {"--version"}, 0, "own_display" + version, "", ""},
+        {OWN_DISPLAY_PROGRAM,
+         {"--frob", "true"},
+         2,
+         "",
+         "",
+         refusal("own_display", "unknown option", "--frob")},
+    };
+    // The benchmarks' help goes on with the library's own options.
+    for (const char* name : {"lintor-step-benchmark", "vevra-step-benchmark"}) {
+        const char* program = std::string(name) == "lintor-step-benchmark" ? LINTOR_STEP_BENCHMARK
+                                                                           : VEVRA_STEP_BENCHMARK;
+        all.push_back(
+            {program, {"--help"}, 0, std::string("Usage: ") + name, "--benchmark_filter", ""});
+        all.push_back({program, {"--version"}, 0, name + version, "", ""});
+        all.push_back({program,
+                       {"--benchmark_filter=none", "--frob"},
+                       2,
+                       "",
+                       "",
+                       refusal(name, "unknown option", "--frob")});
+    }
+    return all;
+}
+
+std::string describe(const Case& c) {
+    std::string text = std::filesystem::path(c.program).filename().string();
+    for (const std::string& argument : c.arguments) {
+        text += " " + argument;
+    }
+    return text;
+}
+
+TEST(CommandLine, HelpAndVersionAnswerAndUnknownOptionsAreRefused) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(describe(c));
+        ScratchFolder folder;
+        ProgramOptions options;
+        options.arguments = c.arguments;
+        Program program(c.program, folder.path(), options);
+        ASSERT_TRUE(program.waitForExit(c.status));
+        const std::string out = program.standardOutput();
+        EXPECT_EQ(out.substr(0, c.outputStart.size()), c.outputStart) << out;
+        EXPECT_NE(out.find(c.outputHolds), std::string::npos) << out;
+        EXPECT_EQ(program.standardError(), c.error);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left.size(), 2u) << "nothing but out.txt and err.txt is made";
+    }
+}
+
+// freeglut takes its X options (-geometry, -sync) out of the command line before lintor looks
+// at it: lintor's own options beside them are read, GLUT's are not refused.
+TEST(CommandLine, LintorHandsGlutItsOwnOptions) {
+    ScratchFolder folder;
+    ProgramOptions options;
+    options.arguments = {"-geometry", "320x240+10+20", "--sweeps", "12", "-sync"};
+    Program lintor(LINTOR_PROGRAM, folder.path(), options);
+    ASSERT_TRUE(lintor.waitForWindow("Lintor CPU"));
+    lintor.requestClose();
+    EXPECT_TRUE(lintor.waitForExit(0));
+    EXPECT_EQ(lintor.standardError().find("lintor:"), std::string::npos) << lintor.report();
+}
+
+// freeglut takes its X options (-geometry, -sync) out of the command line before vevra looks
+// at it, and the window has the size asked for.
+TEST(CommandLine, VevraHandsGlutItsOwnOptions) {
+    ScratchFolder folder;
+    ProgramOptions options;
+    options.arguments = {"-geometry", "320x240+10+20", "-sync"};
+    Program vevra(VEVRA_PROGRAM, folder.path(), options);
+    ASSERT_TRUE(vevra.waitForWindow("Simple Floating Point Texture"));
+    ASSERT_TRUE(vevra.waitForLines("Current Frames Per Second: ", 1, kStartSeconds));
+    const Screenshot shot = vevra.screenshot();
+    EXPECT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.height, 240);
+    vevra.key("Escape");
+    EXPECT_TRUE(vevra.waitForExit(0));
+}
+
+}  // namespace
