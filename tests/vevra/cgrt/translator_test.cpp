@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "vevra/cgrt/cost_bound.h"
+
 namespace {
 
 using cgrt::Stage;
@@ -439,6 +441,65 @@ TEST(TranslatorBounds, LongChainsAndHugeProgramsAreRefusedWithTheirLine) {
     for (const auto& c : cases) {
         const cgrt::Translation t = translate(c.source, "main", Stage::Fragment);
         if (*c.log == '\0') {
+            EXPECT_TRUE(t.ok) << c.what << ": " << t.log;
+        } else {
+            EXPECT_FALSE(t.ok) << c.what;
+            EXPECT_NE(t.log.find(c.log), std::string::npos) << c.what << ": " << t.log;
+        }
+    }
+}
+
+// Programs whose every expression is small but which the GLSL compiler
+// cannot survive once it has inlined every call and folded every value used
+// once into its user: each is refused, on the line of the function that
+// passes the bound, while a smaller one of the same shape is translated.
+std::string functionsCallingTheOneBefore(int functions, int callsEach) {
+    std::string s = "float f0(float x)\n{\n    return x * x + 1.0;\n}\n";
+    for (int i = 1; i <= functions; ++i) {
+        s += "float f" + std::to_string(i) + "(float x)\n{\n    return ";
+        for (int c = 0; c < callsEach; ++c) {
+            s += (c > 0 ? " + f" : "f") + std::to_string(i - 1) + "(x + " + std::to_string(c) +
+                 ".0)";
+        }
+        s += " * 1.01 + 1.0;\n}\n";
+    }
+    return s + "float4 main(float2 c : TEXCOORD0) : COLOR\n{\n    return float4(f" +
+           std::to_string(functions) + "(c.x));\n}\n";
+}
+
+std::string localsEachFromTheOneBefore(int locals) {
+    std::string s = "float4 main(float2 c : TEXCOORD0) : COLOR\n{\n    float a0 = c.x;\n";
+    for (int i = 1; i <= locals; ++i) {
+        s +=
+            "    float a" + std::to_string(i) + " = a" + std::to_string(i - 1) + " * 1.01 + 1.0;\n";
+    }
+    return s + "    return float4(a" + std::to_string(locals) + ");\n}\n";
+}
+
+TEST(TranslatorBounds, WhatTheCompilerBuildsAfterInliningIsBounded) {
+    const std::string terms = "more than " + std::to_string(cgrt::kMaxInlinedTerms) + " terms";
+    const std::string chain =
+        "chain of more than " + std::to_string(cgrt::kMaxDependencyChain) + " operations";
+    const struct {
+        const char* what;
+        std::string source;
+        std::string log;  // empty: accepted
+    } cases[] = {
+        {"9 functions calling the one before twice", functionsCallingTheOneBefore(9, 2), ""},
+        {"12 functions calling the one before twice", functionsCallingTheOneBefore(12, 2),
+         "line 45: 'f11' brings the program to " + terms},
+        {"6 functions calling the one before four times", functionsCallingTheOneBefore(6, 4),
+         "line 25: 'f6' brings the program to " + terms},
+        {"120 functions calling the one before", functionsCallingTheOneBefore(120, 1), ""},
+        {"800 functions calling the one before", functionsCallingTheOneBefore(800, 1),
+         "brings the program to " + terms},
+        {"1500 locals each from the one before", localsEachFromTheOneBefore(1500), ""},
+        {"8000 locals each from the one before", localsEachFromTheOneBefore(8000),
+         "line 1: 'main' computes a " + chain},
+    };
+    for (const auto& c : cases) {
+        const cgrt::Translation t = translate(c.source, "main", Stage::Fragment);
+        if (c.log.empty()) {
             EXPECT_TRUE(t.ok) << c.what << ": " << t.log;
         } else {
             EXPECT_FALSE(t.ok) << c.what;
