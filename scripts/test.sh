@@ -120,10 +120,12 @@ run_tests "tests on the sanitizer build (clang)" build-clang-sanitize -E "$own_a
 # second GLSL compiler, the reference front end: GLSL that only Mesa accepts fails here, and so
 # does any warning.
 stage "second GLSL compiler"
+# The simulator is built in the empty output folder, so that the shipped program files are the
+# ones checked, not copies that happen to lie in the working directory.
 glsl_folder=build/glsl-programs
 rm -rf "$glsl_folder" && mkdir -p "$glsl_folder"
-if bounded "$tests_limit" build/tests/support/own_display build/tests/vevra/app/vevra_glsl_programs \
-  "$glsl_folder" </dev/null >"$glsl_folder.log" 2>&1; then
+if bounded "$tests_limit" env -C "$glsl_folder" "$root/build/tests/support/own_display" \
+  "$root/build/tests/vevra/app/vevra_glsl_programs" . </dev/null >"$glsl_folder.log" 2>&1; then
   programs=0
   errors=0
   warnings=0

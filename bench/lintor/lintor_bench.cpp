@@ -1,68 +1,162 @@
 // lintor-bench: steps the cloth headlessly, as the frame loop does while the
 // simulation runs (beregnF, then step), and reports the time per step or,
-// with --dump, the final state of every particle.
+// with --dump, the final state of every particle. The solve options and the
+// tuning keys are lintor's own (lintor_controls), so a run here is a run of
+// lintor without its window; --trace follows the solve and the sheet's spread
+// step by step and says whether and when the sheet blew up.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "lintor/app/solve_options.h"
+#include "lintor/app/tuning_keys.h"
+#include "lintor/physics/blow_up.h"
 #include "lintor/physics/fabric.h"
+#include "lintor/sparse/parallel.h"
+#include "stability_trace.h"
+#include "tools/command_line.h"
 
 namespace {
 
+constexpr const char* kTool = "lintor-bench";
 constexpr int kDefaultSteps = 100;
+constexpr int kMostSteps = 100000000;
 // Memory grows with the sheet, about 11 kB per particle (mostly matrix
 // nodes): a 400 x 400 sheet needs 1.8 GB.
 constexpr int kMaxGrid = 400;
+constexpr int kWriteFailed = 1;  // exit status when the trace could not be written
 
-void usage(FILE* out) {
-    std::fprintf(out,
-                 "Usage: lintor-bench [--steps N] [--grid N] [--dump] [--help]\n"
-                 "\n"
-                 "Builds the hanging sheet and steps it N times (force evaluation, then the\n"
-                 "implicit step), as lintor does once per frame while running.\n"
-                 "\n"
-                 "  --steps N  number of steps, N >= 0 (default %d)\n"
-                 "  --grid N   an N x N sheet hanging from its first two rows,\n"
-                 "             2 <= N <= %d (default %d)\n"
-                 "  --dump     instead of timing, print after the last step one line per\n"
-                 "             particle: p x y z vx vy vz (full double precision)\n"
-                 "  --help     this text\n"
-                 "\n"
-                 "Without --dump it prints the median and the minimum time per step in\n"
-                 "microseconds: median_us X min_us Y\n",
-                 kDefaultSteps, kMaxGrid, GRID_N);
+struct BenchOptions {
+    int steps = kDefaultSteps;
+    int grid = GRID_N;
+    bool dump = false;
+    SolveOptions solve;
+    std::string press;
+    std::string trace;  // "" for none
+};
+
+void printUsage() {
+    std::printf(
+        "Usage: lintor-bench [OPTION...]\n"
+        "\n"
+        "Builds lintor's hanging sheet and steps it N times without a window (force\n"
+        "evaluation, then the implicit step), as lintor does once per frame while\n"
+        "running. Prints the median and the minimum time per step in microseconds,\n"
+        "and the threads the step ran on, 'median_us X min_us Y threads T', or with\n"
+        "--dump the state after the last step. LINTOR_THREADS (or OMP_NUM_THREADS)\n"
+        "sets the thread count; sheets below %d particles always step on one.\n"
+        "\n"
+        "Options:\n"
+        "  --steps N       number of steps, 0 <= N <= %d (default %d)\n"
+        "  --grid N        an N x N sheet hanging from its first two rows,\n"
+        "                  2 <= N <= %d (default %d)\n",
+        kParallelParticles, kMostSteps, kDefaultSteps, kMaxGrid, GRID_N);
+    printSolveOptionsHelp(stdout);
+    std::printf(
+        "  --press KEYS    press lintor's tuning keys before the first step, as its\n"
+        "                  keyboard does, e.g. AA or VZ; each multiplies (first key) or\n"
+        "                  divides (second key) its value by 1.1:\n");
+    for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
+        std::printf("                    %c / %c  %s\n", std::toupper(TUNING_KEYS[i].up),
+                    std::toupper(TUNING_KEYS[i].down), TUNING_KEYS[i].label);
+    }
+    std::printf(
+        "  --trace FILE    write one CSV line a step to FILE ('-': standard output,\n"
+        "                  instead of the timing): step, sweeps done, relative residual,\n"
+        "                  fastest particle's speed (m/s), largest distance of a\n"
+        "                  particle from the sheet's start centre (m); then one line\n"
+        "                  '# blew up at step K: ...' or '# stable for N steps: ...'.\n"
+        "                  The sheet has blown up once a particle is faster than\n"
+        "                  %.0f m/s or farther than %.0f m from the start centre; the run\n"
+        "                  ends at that step.\n"
+        "  --dump          instead of timing, print after the last step one line per\n"
+        "                  particle: p x y z vx vy vz (full double precision)\n"
+        "  --help          print this help and exit\n"
+        "  --version       print the version and exit\n"
+        "\n"
+        "Files: reads none; writes only the trace. The construction's progress lines\n"
+        "go to standard error.\n"
+        "\n"
+        "Exit status: 0 done, 1 the trace could not be written, 2 a bad command line.\n",
+        kBlowUpSpeed, kBlowUpDistance);
 }
 
-[[noreturn]] void badArguments(const char* message, const char* value) {
-    std::fprintf(stderr, "lintor-bench: %s%s\n", message, value);
-    std::fprintf(stderr, "Try 'lintor-bench --help'.\n");
-    std::exit(2);
+[[noreturn]] void refuse(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kTool, message.c_str(),
+                 kTool);
+    std::exit(kUsageError);
 }
 
 int parseCount(const char* option, const char* text, int low, int high) {
     if (text == nullptr) {
-        badArguments("missing value for ", option);
+        refuse(std::string("missing value for ") + option);
     }
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
-        std::fprintf(stderr, "lintor-bench: bad value for %s: '%s' (expected %d to %d)\n", option,
-                     text, low, high);
-        std::fprintf(stderr, "Try 'lintor-bench --help'.\n");
-        std::exit(2);
+        refuse(std::string("bad value for ") + option + ": '" + text + "' (expected " +
+               std::to_string(low) + " to " + std::to_string(high) + ")");
     }
     return static_cast<int>(value);
 }
 
+const char* valueOf(const char* option, int argc, char** argv, int& k) {
+    if (k + 1 >= argc) {
+        refuse(std::string("missing value for ") + option);
+    }
+    return argv[++k];
+}
+
+BenchOptions readOptions(int argc, char** argv) {
+    BenchOptions options;
+    std::string error;
+    for (int k = 1; k < argc; ++k) {
+        const char* arg = argv[k];
+        const OptionRead solve = readSolveOption(argc, argv, k, options.solve, error);
+        if (solve == OptionRead::Refused) {
+            refuse(error);
+        } else if (solve == OptionRead::Taken) {
+            continue;
+        }
+        if (std::strcmp(arg, "--steps") == 0) {
+            options.steps = parseCount(arg, k + 1 < argc ? argv[++k] : nullptr, 0, kMostSteps);
+        } else if (std::strcmp(arg, "--grid") == 0) {
+            options.grid = parseCount(arg, k + 1 < argc ? argv[++k] : nullptr, 2, kMaxGrid);
+        } else if (std::strcmp(arg, "--press") == 0) {
+            options.press = valueOf(arg, argc, argv, k);
+        } else if (std::strcmp(arg, "--trace") == 0) {
+            options.trace = valueOf(arg, argc, argv, k);
+            if (options.trace.empty()) {
+                refuse("--trace needs a file name, or - for standard output");
+            }
+        } else if (std::strcmp(arg, "--dump") == 0) {
+            options.dump = true;
+        } else {
+            refuseArgument(kTool, arg);
+        }
+    }
+    if (!finishSolveOptions(options.solve, error)) {
+        refuse(error);
+    }
+    if (options.dump && options.trace == "-") {
+        refuse("--dump and --trace - cannot share standard output");
+    }
+    // The trace shows the residual of every step.
+    options.solve.settings.measureResidual |= !options.trace.empty();
+    return options;
+}
+
 // The construction's progress lines go to standard error, so standard
-// output carries only the report or the dump.
+// output carries only the report, the dump or the trace.
 void initQuietly(int grid) {
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
@@ -73,54 +167,83 @@ void initQuietly(int grid) {
     close(saved);
 }
 
+// Presses the keys as lintor's keyboard does, after the construction, which
+// sets the particle mass.
+void pressKeys(const std::string& keys) {
+    for (const char key : keys) {
+        if (!pressTuningKey(static_cast<unsigned char>(key))) {
+            refuse(std::string("'") + key + "' in --press is not a tuning key");
+        }
+    }
+}
+
+void printDump() {
+    const int n = fabric.mesh.vertexCount;
+    for (int p = 0; p < n; ++p) {
+        std::printf("%d %.17g %.17g %.17g %.17g %.17g %.17g\n", p, fabric.x(3 * p),
+                    fabric.x(3 * p + 1), fabric.x(3 * p + 2), fabric.v(3 * p), fabric.v(3 * p + 1),
+                    fabric.v(3 * p + 2));
+    }
+}
+
+void printTiming(std::vector<double>& micros) {
+    const int threads = stepsInParallel(fabric.mesh.vertexCount) ? stepThreads() : 1;
+    if (micros.empty()) {
+        std::printf("median_us 0 min_us 0 threads %d\n", threads);
+        return;
+    }
+    std::sort(micros.begin(), micros.end());
+    std::printf("median_us %.3f min_us %.3f threads %d\n", micros[micros.size() / 2],
+                micros.front(), threads);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int steps = kDefaultSteps;
-    int grid = GRID_N;
-    bool dump = false;
-    for (int k = 1; k < argc; ++k) {
-        const char* arg = argv[k];
-        if (std::strcmp(arg, "--steps") == 0) {
-            steps = parseCount(arg, k + 1 < argc ? argv[++k] : nullptr, 0, 100000000);
-        } else if (std::strcmp(arg, "--grid") == 0) {
-            grid = parseCount(arg, k + 1 < argc ? argv[++k] : nullptr, 2, kMaxGrid);
-        } else if (std::strcmp(arg, "--dump") == 0) {
-            dump = true;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            usage(stdout);
-            return 0;
-        } else {
-            badArguments("unknown argument: ", arg);
-        }
+    if (hasArgument(argc, argv, "--help")) {
+        printUsage();
+        return 0;
     }
+    if (hasArgument(argc, argv, "--version")) {
+        printVersion(kTool);
+        return 0;
+    }
+    const BenchOptions options = readOptions(argc, argv);
 
-    initQuietly(grid);
+    initQuietly(options.grid);
+    pressKeys(options.press);
+
+    std::string error;
+    StabilityTrace trace;
+    const bool tracing = !options.trace.empty();
+    if (tracing && !trace.open(options.trace, options.solve.settings, error)) {
+        std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
+        return kWriteFailed;
+    }
+    const Centre start = centreOf(fabric.x);
 
     std::vector<double> micros;
-    micros.reserve(steps);
-    for (int k = 0; k < steps; ++k) {
-        const auto start = std::chrono::steady_clock::now();
+    int done = 0;
+    while (done < options.steps) {
+        const auto begin = std::chrono::steady_clock::now();
         fabric.beregnF();
-        fabric.step();
-        const auto stop = std::chrono::steady_clock::now();
-        micros.push_back(std::chrono::duration<double, std::micro>(stop - start).count());
+        const SolveReport report = fabric.step(options.solve.settings);
+        const auto end = std::chrono::steady_clock::now();
+        micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+        ++done;
+        if (tracing && trace.addStep(done, report, measureSpread(fabric.x, fabric.v, start))) {
+            break;
+        }
     }
 
-    if (dump) {
-        const int n = fabric.mesh.vertexCount;
-        for (int p = 0; p < n; ++p) {
-            std::printf("%d %.17g %.17g %.17g %.17g %.17g %.17g\n", p, fabric.x(3 * p),
-                        fabric.x(3 * p + 1), fabric.x(3 * p + 2), fabric.v(3 * p),
-                        fabric.v(3 * p + 1), fabric.v(3 * p + 2));
-        }
-        return 0;
+    if (tracing && !trace.close(done, error)) {
+        std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
+        return kWriteFailed;
     }
-    if (micros.empty()) {
-        std::printf("median_us 0 min_us 0\n");
-        return 0;
+    if (options.dump) {
+        printDump();
+    } else if (options.trace != "-") {
+        printTiming(micros);
     }
-    std::sort(micros.begin(), micros.end());
-    std::printf("median_us %.3f min_us %.3f\n", micros[micros.size() / 2], micros.front());
     return 0;
 }

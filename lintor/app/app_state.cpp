@@ -7,6 +7,9 @@ bool capturing = false;
 int frameNumber = 0;
 double* savedPositions = nullptr;
 
+SolveOptions solveOptions;
+SolveReport lastSolve;
+
 float rotation[3] = {45.0f, 45.0f, 0.0f};
 float panX = 0.0f;
 float panY = 0.0f;

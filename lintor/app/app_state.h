@@ -5,10 +5,18 @@
 
 #include <GL/gl.h>
 
+#include "lintor/app/solve_options.h"
+#include "lintor/physics/solve_settings.h"
+
 extern bool running;     // while set, every frame advances the cloth by one step
 extern bool capturing;   // while set, every frame is written to a JPEG file instead of the overlay
 extern int frameNumber;  // number of the next captured frame
 extern double* savedPositions;  // 3n positions right after the cloth was built
+
+// How hard every step's solver works, from the command line (lintor's default without it), and
+// what the last step's solve did, for the overlay.
+extern SolveOptions solveOptions;
+extern SolveReport lastSolve;
 
 // Camera: angles in degrees about x, y and z, pan and zoom in world units (metres).
 extern float rotation[3];

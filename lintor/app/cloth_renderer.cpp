@@ -5,6 +5,7 @@
 #include "lintor/app/cloth_renderer.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <GL/gl.h>
 
@@ -26,6 +27,20 @@ bool texCoordsPending = true;
 
 Vek3 particle(const Array& x, int k) {
     return Vek3(float(x(3 * k)), float(x(3 * k + 1)), float(x(3 * k + 2)));
+}
+
+// Keeps the step's report for the overlay, and says on standard output when a step's tolerance
+// was not reached within the cap; once, until a step reaches it again, not at every frame.
+void noteSolve(const SolveReport& report) {
+    static bool missed = false;
+    if (!report.reachedTolerance && !missed) {
+        std::printf(
+            "Toleransen %g ble ikke n\xe5"
+            "dd p\xe5 %d sveip i steg %d (relativ residual %.3g)\n",
+            solveOptions.settings.tolerance, report.sweeps, fabric.stepCount, report.residual);
+    }
+    missed = !report.reachedTolerance;
+    lastSolve = report;
 }
 
 void addNormal(Array& normals, int k, const Vek3& n) {
@@ -112,7 +127,7 @@ void drawCloth() {
 
     if (running) {
         fabric.beregnF();
-        fabric.step();
+        noteSolve(fabric.step(solveOptions.settings));
     }
 
     computeNormals(fabric.normals, fabric.mesh, fabric.x);

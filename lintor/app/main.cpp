@@ -1,15 +1,16 @@
-// Entry of the CPU cloth program: window, callbacks, menu and texture, then GLUT's loop. The
-// command line belongs to GLUT; the program has no options of its own.
+// Entry of the CPU cloth program: the command line, window, callbacks, menu and texture, then
+// GLUT's loop. GLUT takes its own options from the command line first; the rest are lintor's.
 #include <fcntl.h>
 
 #include <GL/freeglut.h>
 
 #include <cstdio>
 
+#include "lintor/app/command_line.h"
+#include "lintor/app/keyboard.h"
 #include "lintor/app/mouse_camera.h"
 #include "lintor/app/shell.h"
 #include "lintor/app/textures.h"
-#include "lintor/app/tuning_keys.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ int main(int argc, char** argv) {
     // Every line reaches a redirected standard output when it is printed, so a run that a
     // signal ends keeps what it said.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    answerHelpAndVersion(argc, argv);
     glutInit(&argc, argv);
+    readCommandLine(argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(WINDOW_SIZE, WINDOW_SIZE);

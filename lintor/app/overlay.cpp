@@ -12,8 +12,10 @@
 
 #include <GL/freeglut.h>
 
+#include "lintor/app/app_state.h"
 #include "lintor/app/tuning_keys.h"
 #include "lintor/physics/constants.h"
+#include "lintor/physics/fabric.h"
 
 char fpsText[FPS_TEXT_SIZE] = "";
 
@@ -25,6 +27,7 @@ constexpr float kLineSpacing = 0.03f;  // fraction of the window height
 constexpr long long kMsPerSecond = 1000;
 
 constexpr int kDtLine = 2;       // overlay line of the step size dt, which no key tunes
+constexpr int kSolveLine = 6;    // overlay line of the solve, below the tunables
 constexpr int kLabelWidth = 10;  // characters: names are padded to the longest, "STRETCH KS"
 
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
@@ -121,6 +124,29 @@ void formatOverlay(OverlayLine (&lines)[OVERLAY_LINE_COUNT]) {
     }
 }
 
+void formatSolveLine(OverlayLine& line) {
+    line.line = kSolveLine;
+    size_t used = 0;
+    line.text[0] = '\0';
+    if (fabric.stepCount == 0) {
+        append(line, used, "%-*s = -        %-*s = -", kLabelWidth, "sweeps", kLabelWidth,
+               "residual");
+    } else {
+        append(line, used, "%-*s = %-5d    %-*s = %.2e", kLabelWidth, "sweeps", lastSolve.sweeps,
+               kLabelWidth, "residual", lastSolve.residual);
+    }
+    const SolveSettings& settings = solveOptions.settings;
+    if (settings.tolerance > 0.0) {
+        if (fabric.stepCount > 0 && !lastSolve.reachedTolerance) {
+            append(line, used, "   (tolerance %g not reached in %d)", settings.tolerance,
+                   settings.maxSweeps);
+        } else {
+            append(line, used, "   (tolerance %g, at most %d)", settings.tolerance,
+                   settings.maxSweeps);
+        }
+    }
+}
+
 void drawOverlay() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -132,6 +158,11 @@ void drawOverlay() {
     formatOverlay(lines);
     for (const OverlayLine& line : lines) {
         drawOverlayLine(line.text, line.line);
+    }
+    if (solveOptions.given()) {
+        OverlayLine solve;
+        formatSolveLine(solve);
+        drawOverlayLine(solve.text, solve.line);
     }
 
     glMatrixMode(GL_PROJECTION);

@@ -16,6 +16,11 @@ constexpr int OVERLAY_LINE_COUNT = 5;
 // TUNING_KEYS in the order the table first names that line, with the current values.
 void formatOverlay(OverlayLine (&lines)[OVERLAY_LINE_COUNT]);
 
+// The solve's line, drawn below the value texts while a solve option was given: the sweeps and
+// the relative residual of the last step (since the last reset, "-" before it), and the
+// tolerance with its cap, or that the cap ran out before it.
+void formatSolveLine(OverlayLine& line);
+
 // The frame-rate text ("" until the first second has passed).
 extern char fpsText[FPS_TEXT_SIZE];
 // Counts one frame at `elapsedMs` milliseconds since process start and renews fpsText when

@@ -11,9 +11,9 @@
 #include "lintor/app/app_state.h"
 #include "lintor/app/cloth_renderer.h"
 #include "lintor/app/frame_capture.h"
+#include "lintor/app/keyboard.h"
 #include "lintor/app/mouse_camera.h"
 #include "lintor/app/overlay.h"
-#include "lintor/app/tuning_keys.h"
 #include "lintor/physics/fabric.h"
 
 const char* const WINDOW_TITLE = "Lintor CPU";

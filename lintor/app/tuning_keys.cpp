@@ -4,7 +4,6 @@
 
 #include <cctype>
 
-#include "lintor/app/app_state.h"
 #include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
 
@@ -28,54 +27,18 @@ const TuningKey TUNING_KEYS[] = {
 };
 const size_t TUNING_KEY_COUNT = sizeof TUNING_KEYS / sizeof TUNING_KEYS[0];
 
-void saveStartShape() {
-    const int coordinates = fabric.x.size;
-    savedPositions = new double[size_t(coordinates)];
-    for (int i = 0; i < coordinates; ++i) {
-        savedPositions[i] = fabric.x(i);
-    }
-}
-
-void resetCloth() {
-    const int coordinates = fabric.x.size;
-    for (int i = 0; i < coordinates; ++i) {
-        fabric.x(i) = savedPositions[i];
-        fabric.v(i) = 0.0;
-    }
-    fabric.stepCount = 0;
-    dt = kResetDt;  // not dt's start value; kResetDt says why it stays so
-    fabric.time = 0.0;
-}
-
-void keyboard(unsigned char key, int, int) {
-    if (key == kEscapeKey) {
-        running = !running;
-        return;
-    }
+bool pressTuningKey(unsigned char key) {
     const unsigned char lower = static_cast<unsigned char>(std::tolower(key));
-    switch (lower) {
-        case 'p':
-            running = !running;
-            return;
-        case 'r':
-            running = false;
-            resetCloth();
-            return;
-        case 'c':
-            capturing = true;
-            resetCloth();
-            frameNumber = 0;
-            running = true;
-            return;
-        default:
-            break;
-    }
     for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
         const TuningKey& tuning = TUNING_KEYS[i];
         if (lower == tuning.up) {
             *tuning.value *= kTuningFactor;
-        } else if (lower == tuning.down) {
+            return true;
+        }
+        if (lower == tuning.down) {
             *tuning.value /= kTuningFactor;
+            return true;
         }
     }
+    return false;
 }

@@ -1,12 +1,11 @@
-// The keyboard: pause, reset and capture the simulation, and scale the spring and damping
-// constants and the particle mass by 1.1 per press while it runs. TUNING_KEYS gives each of
-// those tunables (declared in lintor/physics/tunables.h) its keys and its overlay text: the keys
-// read it, and the overlay draws its names, values and keys from it.
+// The tuning keys: each scales one of the spring and damping constants or the particle mass by
+// 1.1 per press. TUNING_KEYS gives each of those tunables (declared in lintor/physics/tunables.h)
+// its keys and its overlay text: the keyboard and lintor-bench's --press press keys through
+// pressTuningKey, and the overlay draws its names, values and keys from the table. Nothing here
+// needs a window, so the headless tools share it with the program.
 #pragma once
 
 #include <cstddef>
-
-constexpr unsigned char kEscapeKey = 27;  // the ASCII code GLUT delivers for Escape
 
 struct TuningKey {
     unsigned char up;    // lower-case key that multiplies the value by 1.1
@@ -20,10 +19,6 @@ struct TuningKey {
 extern const TuningKey TUNING_KEYS[];
 extern const size_t TUNING_KEY_COUNT;
 
-// The GLUT keyboard callback; the mouse position is not used.
-void keyboard(unsigned char key, int x, int y);
-// Keeps a copy of the positions of the cloth as just built, for resetCloth.
-void saveStartShape();
-// Puts the cloth back into its start shape at rest: positions from savedPositions, zero
-// velocities, stepCount and time back at zero, and dt at kResetDt.
-void resetCloth();
+// Scales the tunable whose key this is, in either case; false, and nothing changed, for a key
+// that tunes nothing.
+bool pressTuningKey(unsigned char key);

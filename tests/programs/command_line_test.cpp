@@ -1,4 +1,4 @@
-// The command lines of vevra and of our tools, as a user meets them: --help and --version
+// The command lines of lintor, vevra and our tools, as a user meets them: --help and --version
 // answer on standard output with status 0 and touch nothing, an option nobody knows is refused
 // on standard error with status 2, and GLUT's own X options still reach GLUT.
 #include <gtest/gtest.h>
@@ -34,6 +34,25 @@ std::vector<Case> cases() {
         {VEVRA_PROGRAM, {"-display", ":0", "--version"}, 0, "vevra" + version, "", ""},
         {VEVRA_PROGRAM, {"--frob"}, 2, "", "", refusal("vevra", "unknown option", "--frob")},
         {VEVRA_PROGRAM, {"stray"}, 2, "", "", refusal("vevra", "unexpected argument", "stray")},
+        {LINTOR_PROGRAM, {"--help"}, 0, "Usage: lintor ", "Exit status", ""},
+        {LINTOR_PROGRAM, {"-display", ":0", "--version"}, 0, "lintor" + version, "", ""},
+        {LINTOR_PROGRAM, {"--frob"}, 2, "", "", refusal("lintor", "unknown option", "--frob")},
+        {LINTOR_PROGRAM, {"stray"}, 2, "", "", refusal("lintor", "unexpected argument", "stray")},
+        {LINTOR_PROGRAM,
+         {"--sweeps", "0"},
+         2,
+         "",
+         "",
+         "lintor: bad value for --sweeps: '0' (expected a whole number from 1 to 100000)\nTry "
+         "'lintor --help' for more information.\n"},
+        {LINTOR_BENCH_PROGRAM, {"--help"}, 0, "Usage: lintor-bench ", "Exit status", ""},
+        {LINTOR_BENCH_PROGRAM, {"--version"}, 0, "lintor-bench" + version, "", ""},
+        {LINTOR_BENCH_PROGRAM,
+         {"--frob"},
+         2,
+         "",
+         "",
+         refusal("lintor-bench", "unknown option", "--frob")},
         {LINTOR_DATA_PROGRAM, {"--help"}, 0, "Usage: lintor-data FOLDER", "Exit status", ""},
         {LINTOR_DATA_PROGRAM, {"--version"}, 0, "lintor-data" + version, "", ""},
         {LINTOR_DATA_PROGRAM, {"-x"}, 2, "", "", refusal("lintor-data", "unknown option", "-x")},
@@ -97,8 +116,21 @@ TEST(CommandLine, HelpAndVersionAnswerAndUnknownOptionsAreRefused) {
     }
 }
 
+// freeglut takes its X options (-geometry, -sync) out of the command line before lintor looks
+// at it: lintor's own options beside them are read, GLUT's are not refused.
+TEST(CommandLine, LintorHandsGlutItsOwnOptions) {
+    ScratchFolder folder;
+    ProgramOptions options;
+    options.arguments = {"-geometry", "320x240+10+20", "--sweeps", "12", "-sync"};
+    Program lintor(LINTOR_PROGRAM, folder.path(), options);
+    ASSERT_TRUE(lintor.waitForWindow("Lintor CPU"));
+    lintor.requestClose();
+    EXPECT_TRUE(lintor.waitForExit(0));
+    EXPECT_EQ(lintor.standardError().find("lintor:"), std::string::npos) << lintor.report();
+}
+
 // freeglut takes its X options (-geometry, -sync) out of the command line before vevra looks
-// at it.
+// at it, and the window has the size asked for.
 TEST(CommandLine, VevraHandsGlutItsOwnOptions) {
     ScratchFolder folder;
     ProgramOptions options;
@@ -106,6 +138,9 @@ TEST(CommandLine, VevraHandsGlutItsOwnOptions) {
     Program vevra(VEVRA_PROGRAM, folder.path(), options);
     ASSERT_TRUE(vevra.waitForWindow("Simple Floating Point Texture"));
     ASSERT_TRUE(vevra.waitForLines("Current Frames Per Second: ", 1, kStartSeconds));
+    const Screenshot shot = vevra.screenshot();
+    EXPECT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.height, 240);
     vevra.key("Escape");
     EXPECT_TRUE(vevra.waitForExit(0));
 }

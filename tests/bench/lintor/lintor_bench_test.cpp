@@ -1,11 +1,18 @@
-// lintor-bench from the outside: its report, its dump and its refusals.
+// lintor-bench from the outside: its report, its dump, its trace and its refusals, and its
+// --press against the keyboard's presses in this process.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "lintor/app/keyboard.h"
+#include "lintor/physics/fabric.h"
+#include "lintor/physics/tunables.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -14,9 +21,12 @@ struct ToolRun {
     std::string out;
 };
 
-// Runs the tool with the given arguments; standard error is dropped.
-ToolRun run(const std::string& arguments) {
-    const std::string command = std::string(LINTOR_BENCH) + " " + arguments + " 2>/dev/null";
+// Runs the tool with the given arguments, after the given variable settings;
+// standard error is dropped, or read with the output.
+ToolRun run(const std::string& arguments, bool withErrors = false,
+            const std::string& environment = "") {
+    const std::string command = "env " + environment + " " + std::string(LINTOR_BENCH) + " " +
+                                arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     ToolRun result{-1, ""};
     if (pipe == nullptr) {
@@ -41,8 +51,11 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST(LintorBenchTest, BadArgumentsAreRefusedWithStatusTwo) {
-    for (const char* arguments : {"--steps", "--steps -1", "--steps 12x", "--steps 99999999999",
-                                  "--grid 1", "--grid 401", "--grid", "--bogus", "10"}) {
+    for (const char* arguments :
+         {"--steps", "--steps -1", "--steps 12x", "--steps 99999999999", "--grid 1", "--grid 401",
+          "--grid", "--bogus", "10", "--sweeps 0", "--tolerance 1", "--max-sweeps 5",
+          "--sweeps 9 --tolerance 0.1", "--press", "--press AP", "--press 'A '", "--trace",
+          "--trace ''", "--trace - --dump"}) {
         SCOPED_TRACE(arguments);
         const ToolRun r = run(arguments);
         EXPECT_EQ(r.status, 2);
@@ -50,8 +63,18 @@ TEST(LintorBenchTest, BadArgumentsAreRefusedWithStatusTwo) {
     }
     const ToolRun help = run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--grid N"), std::string::npos);
-    EXPECT_NE(help.out.find("--dump"), std::string::npos);
+    for (const char* text : {"--grid N", "--dump", "--sweeps N", "--tolerance R", "--max-sweeps M",
+                             "--press KEYS", "A / S  STRETCH KS", "--trace FILE", "Exit status"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    const ToolRun version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "lintor-bench " CLOTH_VERSION "\n");
+
+    const ToolRun refused = run("--press AR", true);
+    EXPECT_NE(refused.out.find("lintor-bench: 'R' in --press is not a tuning key\n"),
+              std::string::npos)
+        << refused.out;
 }
 
 TEST(LintorBenchTest, TimingPrintsMedianAndMinimum) {
@@ -62,6 +85,33 @@ TEST(LintorBenchTest, TimingPrintsMedianAndMinimum) {
         << r.out;
     EXPECT_GE(median, minimum);
     EXPECT_GT(minimum, 0.0);
+}
+
+// LINTOR_THREADS reaches the step of a sheet large enough for threads;
+// a smaller one steps on one thread whatever it says.
+TEST(LintorBenchTest, TimingReportsTheThreadsOfTheStep) {
+    const struct {
+        const char* arguments;
+        const char* environment;
+        int threads;
+    } cases[] = {
+        {"--steps 2 --grid 40", "LINTOR_THREADS=3", 3},
+        {"--steps 2 --grid 40", "OMP_NUM_THREADS=2", 2},
+        {"--steps 2 --grid 20", "LINTOR_THREADS=3", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.environment) + " " + c.arguments);
+        const ToolRun r =
+            run(c.arguments, false, std::string("-u LINTOR_THREADS ") + c.environment);
+        ASSERT_EQ(r.status, 0);
+        double median = -1, minimum = -1;
+        int threads = -1;
+        ASSERT_EQ(std::sscanf(r.out.c_str(), "median_us %lf min_us %lf threads %d", &median,
+                              &minimum, &threads),
+                  3)
+            << r.out;
+        EXPECT_EQ(threads, c.threads);
+    }
 }
 
 TEST(LintorBenchTest, TheDumpHoldsOneFullPrecisionLinePerParticle) {
@@ -90,6 +140,129 @@ TEST(LintorBenchTest, TheDumpHoldsOneFullPrecisionLinePerParticle) {
     }
     const ToolRun small = run("--grid 3 --steps 0 --dump");
     EXPECT_EQ(lines(small.out).size(), 9u);
+}
+
+TEST(LintorBenchTest, NeitherMeasuringNorNineGivenSweepsChangeTheDump) {
+    ScratchFolder folder;
+    const std::string plain = run("--steps 40 --dump").out;
+    ASSERT_EQ(lines(plain).size(), 400u);
+    EXPECT_EQ(run("--steps 40 --sweeps 9 --dump").out, plain);
+    EXPECT_EQ(run("--steps 40 --trace " + (folder / "t.csv") + " --dump").out, plain);
+    EXPECT_NE(run("--steps 40 --sweeps 10 --dump").out, plain);
+}
+
+struct TraceStep {
+    int step, sweeps;
+    double residual, speed, distance;
+};
+
+// The step lines of a trace, with its first and its last line apart.
+std::vector<TraceStep> traceSteps(const std::vector<std::string>& all) {
+    std::vector<TraceStep> steps;
+    for (size_t k = 2; k + 1 < all.size(); ++k) {
+        TraceStep s;
+        EXPECT_EQ(std::sscanf(all[k].c_str(), "%d,%d,%lf,%lf,%lf", &s.step, &s.sweeps, &s.residual,
+                              &s.speed, &s.distance),
+                  5)
+            << all[k];
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+TEST(LintorBenchTest, TheTraceFollowsEveryStepUntilTheSheetBlowsUp) {
+    const ToolRun blown = run("--press A --steps 3000 --trace -");
+    ASSERT_EQ(blown.status, 0);
+    const std::vector<std::string> all = lines(blown.out);
+    ASSERT_GT(all.size(), 3u);
+    EXPECT_EQ(all[0].rfind("# dt=0.01 STRETCH_KS=11000 STRETCH_KD=0.0001 ", 0), 0u) << all[0];
+    EXPECT_NE(all[0].find("; 9 sweeps a step"), std::string::npos) << all[0];
+    EXPECT_EQ(all[1], "step,sweeps,residual,fastest_m_per_s,farthest_m");
+    EXPECT_EQ(all.back().rfind("# blew up at step 108: fastest particle ", 0), 0u) << all.back();
+    const std::vector<TraceStep> steps = traceSteps(all);
+    ASSERT_EQ(steps.size(), 108u);
+    for (size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_EQ(steps[k].step, int(k + 1));
+        EXPECT_EQ(steps[k].sweeps, 9);
+    }
+    EXPECT_NEAR(steps[29].residual, 0.12, 0.01);
+    EXPECT_LE(steps[106].speed, 100.0);
+    EXPECT_GT(steps[107].speed, 100.0);
+
+    const ToolRun stable = run("--steps 50 --trace -");
+    EXPECT_EQ(lines(stable.out).back().rfind("# stable for 50 steps: fastest particle at most ", 0),
+              0u)
+        << stable.out;
+}
+
+TEST(LintorBenchTest, TheToleranceModeReachesItsToleranceOrSaysItDidNot) {
+    const ToolRun reached = run("--tolerance 0.001 --steps 30 --trace -");
+    ASSERT_EQ(reached.status, 0);
+    const std::vector<std::string> all = lines(reached.out);
+    EXPECT_NE(all[0].find("; sweeps until the residual is at most 0.001, at most 1000"),
+              std::string::npos)
+        << all[0];
+    int mostSweeps = 0;
+    for (const TraceStep& s : traceSteps(all)) {
+        EXPECT_LE(s.residual, 0.001) << s.step;
+        mostSweeps = std::max(mostSweeps, s.sweeps);
+    }
+    EXPECT_GT(mostSweeps, 9);
+    EXPECT_EQ(all.back().find("not reached"), std::string::npos) << all.back();
+
+    // Five sweeps a step are too few: the steps that missed are counted in the closing line.
+    const ToolRun capped = run("--tolerance 0.001 --max-sweeps 5 --steps 30 --trace -");
+    const std::vector<std::string> cappedLines = lines(capped.out);
+    int missed = 0;
+    for (const TraceStep& s : traceSteps(cappedLines)) {
+        missed += s.residual > 0.001;
+        EXPECT_LE(s.sweeps, 5);
+    }
+    EXPECT_GT(missed, 10);
+    EXPECT_NE(cappedLines.back().find("; the tolerance was not reached within 5 sweeps on " +
+                                      std::to_string(missed) + " steps"),
+              std::string::npos)
+        << cappedLines.back();
+}
+
+TEST(LintorBenchTest, ATraceThatCannotBeWrittenEndsWithStatusOne) {
+    for (const char* path : {"/nonexistent-folder/t.csv", "/dev/full"}) {
+        SCOPED_TRACE(path);
+        const ToolRun r = run(std::string("--steps 3 --trace ") + path, true);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(std::string("the trace to '") + path + "': "), std::string::npos)
+            << r.out;
+    }
+}
+
+// The keyboard's presses in this process against --press in the tool: the same constants, to
+// the last bit, and the same sheet after the steps.
+TEST(LintorBenchTest, PressGivesTheConstantsOfTheSameKeysOnTheKeyboard) {
+    testing::internal::CaptureStdout();
+    fabric.init();
+    testing::internal::GetCapturedStdout();
+    for (const char* keys : {"AA", "VZ", "sdFGhJkBnMx", "zzzzX"}) {
+        SCOPED_TRACE(keys);
+        for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
+            *TUNABLES[i].value = TUNABLES[i].start;
+        }
+        std::string expected = "#";
+        for (const char* key = keys; *key != '\0'; ++key) {
+            keyboard(static_cast<unsigned char>(*key), 0, 0);
+        }
+        char value[64];
+        for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
+            std::snprintf(value, sizeof value, " %s=%.17g", TUNABLES[i].name, *TUNABLES[i].value);
+            expected += value;
+        }
+        const ToolRun r = run(std::string("--press ") + keys + " --steps 0 --trace -");
+        ASSERT_EQ(r.status, 0);
+        const std::string first = lines(r.out).at(0);
+        EXPECT_EQ(first.substr(0, first.find(';')), expected);
+    }
+    for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
+        *TUNABLES[i].value = TUNABLES[i].start;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "app_state_fixture.h"
 
 #include "lintor/app/app_state.h"
-#include "lintor/app/tuning_keys.h"
+#include "lintor/app/keyboard.h"
 #include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/tunables.h"
@@ -30,6 +30,8 @@ void AppStateTest::SetUp() {
     mouseMode = MOUSE_NONE;
     lastMouseX = 0;
     lastMouseY = 0;
+    solveOptions = SolveOptions();
+    lastSolve = SolveReport();
     resetCloth();
     for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
         *TUNABLES[i].value = TUNABLES[i].start;

@@ -12,8 +12,8 @@
 
 #include "hidden_gl_window.h"
 #include "lintor/app/app_state.h"
+#include "lintor/app/keyboard.h"
 #include "lintor/app/shell.h"
-#include "lintor/app/tuning_keys.h"
 #include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
 

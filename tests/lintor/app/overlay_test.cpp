@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app_state_fixture.h"
-#include "lintor/app/tuning_keys.h"
+#include "lintor/app/app_state.h"
+#include "lintor/app/keyboard.h"
 #include "lintor/physics/constants.h"
+#include "lintor/physics/fabric.h"
 
 namespace {
 
@@ -33,6 +35,36 @@ TEST_F(OverlayTest, ValueLinesShowTheCurrentValues) {
         EXPECT_EQ(lines[i].line, expected[i].line);
         EXPECT_STREQ(lines[i].text, expected[i].text);
     }
+}
+
+TEST_F(OverlayTest, TheSolveLineShowsTheLastStepsSweepsAndResidual) {
+    OverlayLine line;
+    formatSolveLine(line);
+    EXPECT_EQ(line.line, 6);
+    EXPECT_STREQ(line.text, "sweeps     = -        residual   = -");
+
+    solveOptions.settings.sweeps = 12;
+    fabric.stepCount = 1;
+    lastSolve.sweeps = 12;
+    lastSolve.residual = 0.0123;
+    formatSolveLine(line);
+    EXPECT_STREQ(line.text, "sweeps     = 12       residual   = 1.23e-02");
+
+    solveOptions.settings.tolerance = 0.001;
+    solveOptions.settings.maxSweeps = 1000;
+    lastSolve.sweeps = 40;
+    lastSolve.residual = 0.00098;
+    formatSolveLine(line);
+    EXPECT_STREQ(line.text,
+                 "sweeps     = 40       residual   = 9.80e-04   (tolerance 0.001, at most 1000)");
+
+    lastSolve.sweeps = 1000;
+    lastSolve.residual = 0.5;
+    lastSolve.reachedTolerance = false;
+    formatSolveLine(line);
+    EXPECT_STREQ(line.text,
+                 "sweeps     = 1000     residual   = 5.00e-01   (tolerance 0.001 not reached in "
+                 "1000)");
 }
 
 TEST(FrameRateTest, RenewsOncePerWholeSecondWithTheFramesSinceTheLastRenewal) {

@@ -1,6 +1,7 @@
 // The key table on the application state: each tuning key scales exactly its own value, the
 // control keys pause, reset and capture, and every other key leaves everything alone.
 #include "lintor/app/tuning_keys.h"
+#include "lintor/app/keyboard.h"
 
 #include <gtest/gtest.h>
 

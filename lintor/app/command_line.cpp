@@ -1,0 +1,94 @@
+// The help text names the files the program reads and writes and its exit statuses; the solve
+// options' lines come from the reader they share with lintor-bench.
+#include "lintor/app/command_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lintor/app/app_state.h"
+#include "lintor/app/solve_options.h"
+
+#ifndef CLOTH_VERSION
+#error "CLOTH_VERSION must be the project's version (target cloth_version)"
+#endif
+
+namespace {
+
+constexpr const char* kProgram = "lintor";
+
+void printUsage() {
+    std::printf(
+        "Usage: lintor [OPTION...] [GLUT-OPTION...]\n"
+        "\n"
+        "Simulates a hanging sheet of cloth on the CPU, one implicit step per frame, and\n"
+        "draws it lit and textured in the window \"Lintor CPU\". P or Esc runs and pauses,\n"
+        "R resets, C captures every frame; the overlay lists the keys that tune the\n"
+        "constants. The left button turns the view, the right button zooms, Ctrl + left\n"
+        "pans; the middle button's menu has \"Full Screen\" and \"Exit\".\n"
+        "\n"
+        "Options:\n");
+    printSolveOptionsHelp(stdout);
+    std::printf(
+        "                  With any of these the overlay shows the last step's sweeps and\n"
+        "                  residual.\n"
+        "  --help          print this help and exit\n"
+        "  --version       print the version and exit\n"
+        "  GLUT's X options, such as -display DISPLAY and -geometry WxH+X+Y, go to GLUT.\n"
+        "\n"
+        "Files:\n"
+        "  reads   teksturer/img062.jpg and logo.tga from the working directory\n"
+        "  writes  frame_N.jpeg into the working directory while capturing\n"
+        "  Progress lines and diagnostics go to standard output, as single-byte\n"
+        "  Latin-1 text.\n"
+        "\n"
+        "Exit status: 0 ended by \"Exit\" or the window's close button, 1 no display,\n"
+        "2 a bad command line.\n");
+}
+
+bool has(int argc, char** argv, const char* option) {
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], option) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+[[noreturn]] void refuse(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
+                 message.c_str(), kProgram);
+    std::exit(kUsageError);
+}
+
+}  // namespace
+
+void answerHelpAndVersion(int argc, char** argv) {
+    if (has(argc, argv, "--help")) {
+        printUsage();
+        std::exit(EXIT_SUCCESS);
+    }
+    if (has(argc, argv, "--version")) {
+        std::printf("%s %s\n", kProgram, CLOTH_VERSION);
+        std::exit(EXIT_SUCCESS);
+    }
+}
+
+void readCommandLine(int argc, char** argv) {
+    std::string error;
+    for (int k = 1; k < argc; ++k) {
+        switch (readSolveOption(argc, argv, k, solveOptions, error)) {
+            case OptionRead::Taken:
+                break;
+            case OptionRead::Refused:
+                refuse(error);
+            case OptionRead::NotThisOption:
+                refuse(std::string(argv[k][0] == '-' ? "unknown option" : "unexpected argument") +
+                       " '" + argv[k] + "'");
+        }
+    }
+    if (!finishSolveOptions(solveOptions, error)) {
+        refuse(error);
+    }
+}

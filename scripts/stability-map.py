@@ -1,0 +1,119 @@
+"""Draws the stability map from the CSV of scripts/stability-map.sh and prints its summary table.
+
+Usage: stability-map.py CSV PNG STEPS TOLERANCE
+
+Left, per key: the step at which the sheet blew up for each number of presses (across) and each
+solve (down), "ok" where it ran all STEPS steps. Right: the median time a step took in that
+cell, in milliseconds, as measured while the map ran its cells side by side.
+"""
+import csv
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.colors as colors  # noqa: E402
+import matplotlib.pyplot as plt  # noqa: E402
+
+KEY_NAMES = {
+    "A": "A: STRETCH_KS x 1.1 a press",
+    "V": "V: SHEAR_KS x 1.1 a press",
+    "X": "X: particle mass / 1.1 a press",
+}
+
+
+def read_cells(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
+def solve_label(solve, tolerance):
+    return f"tol {tolerance}" if solve == "tol" else f"{solve} sweeps"
+
+
+def grid(cells, key, solves, presses, field):
+    values = {(c["solve"], int(c["presses"])): c[field] for c in cells if c["key"] == key}
+    return [[values[(s, p)] for p in presses] for s in solves]
+
+
+def draw(cells, png, steps, tolerance):
+    keys = list(dict.fromkeys(c["key"] for c in cells))
+    solves = list(dict.fromkeys(c["solve"] for c in cells))
+    presses = sorted({int(c["presses"]) for c in cells})
+    fig, axes = plt.subplots(len(keys), 2, figsize=(19, 3.2 * len(keys)), squeeze=False)
+    outcome_colours = plt.get_cmap("autumn")
+    outcome_norm = colors.LogNorm(vmin=10, vmax=steps)
+    cost_colours = plt.get_cmap("Blues")
+    most_us = max(float(c["median_us"]) for c in cells)
+    cost_norm = colors.LogNorm(vmin=min(float(c["median_us"]) for c in cells) / 1000,
+                               vmax=most_us / 1000)
+    for row, key in enumerate(keys):
+        blown = grid(cells, key, solves, presses, "blew_up_at")
+        cost = grid(cells, key, solves, presses, "median_us")
+        left, right = axes[row]
+        stable_colour = (0.55, 0.8, 0.55)
+        for i, solve in enumerate(solves):
+            for j, p in enumerate(presses):
+                step = int(blown[i][j])
+                face = stable_colour if step == 0 else outcome_colours(outcome_norm(step))
+                left.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1, color=face))
+                left.text(j, i, "ok" if step == 0 else str(step), ha="center", va="center",
+                          fontsize=7)
+                # A cell that blew up early timed only its few steps: drawn faint.
+                ms = float(cost[i][j]) / 1000
+                right.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1,
+                                              color=cost_colours(0.15 + 0.75 * cost_norm(ms)),
+                                              alpha=1.0 if step == 0 else 0.3))
+                right.text(j, i, f"{ms:.1f}", ha="center", va="center", fontsize=7,
+                           color="black" if step == 0 else "grey")
+        for axis, title in ((left, f"step of the blow-up (ok: stable for {steps} steps)"),
+                            (right, "time per step, ms (median; faint: blew up)")):
+            axis.set_xlim(-0.5, len(presses) - 0.5)
+            axis.set_ylim(len(solves) - 0.5, -0.5)
+            axis.set_xticks(range(len(presses)), [str(p) for p in presses], fontsize=8)
+            axis.set_yticks(range(len(solves)), [solve_label(s, tolerance) for s in solves],
+                            fontsize=8)
+            axis.set_xlabel("presses of " + key, fontsize=8)
+            axis.set_title(f"{KEY_NAMES.get(key, key)}: {title}", fontsize=9)
+    fig.tight_layout()
+    fig.savefig(png, dpi=80)
+
+
+def summary(cells, steps, tolerance):
+    """Per key and solve: the most presses that stay stable, and the blow-up of one more."""
+    keys = list(dict.fromkeys(c["key"] for c in cells))
+    solves = list(dict.fromkeys(c["solve"] for c in cells))
+    print("| Solve | " + " | ".join(f"{k}: stable up to" for k in keys) + " | time per step |")
+    print("|---|" + "---|" * (len(keys) + 1))
+    for solve in solves:
+        row = [solve_label(solve, tolerance)]
+        for key in keys:
+            mine = sorted((int(c["presses"]), int(c["blew_up_at"]))
+                          for c in cells if c["key"] == key and c["solve"] == solve)
+            stable = -1
+            for p, blown in mine:
+                if blown != 0:
+                    break
+                stable = p
+            following = [b for p, b in mine if p == stable + 1]
+            if stable == mine[-1][0]:
+                row.append(f"{stable} (all)")
+            elif stable < 0:
+                row.append(f"none (0: step {following[0]})")
+            else:
+                row.append(f"{stable} ({stable + 1}: step {following[0]})")
+        start = [float(c["median_us"]) for c in cells
+                 if c["solve"] == solve and c["presses"] == "0"]
+        row.append(f"{sum(start) / len(start) / 1000:.2f} ms")
+        print("| " + " | ".join(row) + " |")
+
+
+def main():
+    path, png, steps, tolerance = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+    cells = read_cells(path)
+    draw(cells, png, steps, tolerance)
+    summary(cells, steps, tolerance)
+
+
+if __name__ == "__main__":
+    main()
