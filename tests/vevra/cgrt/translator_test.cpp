@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "costly_programs.h"
 #include "vevra/cgrt/cost_bound.h"
 
 namespace {
@@ -453,29 +454,6 @@ TEST(TranslatorBounds, LongChainsAndHugeProgramsAreRefusedWithTheirLine) {
 // cannot survive once it has inlined every call and folded every value used
 // once into its user: each is refused, on the line of the function that
 // passes the bound, while a smaller one of the same shape is translated.
-std::string functionsCallingTheOneBefore(int functions, int callsEach) {
-    std::string s = "float f0(float x)\n{\n    return x * x + 1.0;\n}\n";
-    for (int i = 1; i <= functions; ++i) {
-        s += "float f" + std::to_string(i) + "(float x)\n{\n    return ";
-        for (int c = 0; c < callsEach; ++c) {
-            s += (c > 0 ? " + f" : "f") + std::to_string(i - 1) + "(x + " + std::to_string(c) +
-                 ".0)";
-        }
-        s += " * 1.01 + 1.0;\n}\n";
-    }
-    return s + "float4 main(float2 c : TEXCOORD0) : COLOR\n{\n    return float4(f" +
-           std::to_string(functions) + "(c.x));\n}\n";
-}
-
-std::string localsEachFromTheOneBefore(int locals) {
-    std::string s = "float4 main(float2 c : TEXCOORD0) : COLOR\n{\n    float a0 = c.x;\n";
-    for (int i = 1; i <= locals; ++i) {
-        s +=
-            "    float a" + std::to_string(i) + " = a" + std::to_string(i - 1) + " * 1.01 + 1.0;\n";
-    }
-    return s + "    return float4(a" + std::to_string(locals) + ");\n}\n";
-}
-
 TEST(TranslatorBounds, WhatTheCompilerBuildsAfterInliningIsBounded) {
     const std::string terms = "more than " + std::to_string(cgrt::kMaxInlinedTerms) + " terms";
     const std::string chain =
