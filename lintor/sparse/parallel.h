@@ -17,6 +17,11 @@
 // cores: 4 threads took 1.04 times as long as one at 24 x 24, 0.74 times at
 // 32 x 32.
 constexpr int kParallelParticles = 1024;
+// The loops hand out their iterations in chunks of this many as threads come
+// free. On a shared machine a thread can lose its core for a while; with a
+// fixed split of the range every loop then waited for it, with chunks the
+// others take over its share.
+constexpr int kParallelChunk = 256;
 // The most threads LINTOR_THREADS may ask for.
 constexpr int kMaxStepThreads = 256;
 
