@@ -4,8 +4,8 @@
 //   the program file,
 // and then any number of files that `#include "NAME"` finds, each after a line "=== NAME".
 // A translation either succeeds with GLSL text and no log, or fails with a log; it never
-// crashes, hangs or overruns, and its GLSL text stays within the bound the GLSL compiler is
-// protected by.
+// crashes, hangs or overruns, and its GLSL text stays within the bounds the GLSL compiler is
+// protected by: its length and its cost once inlined (cost_bound.h).
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -13,11 +13,20 @@
 #include <string_view>
 #include <vector>
 
+#include "vevra/cgrt/cost_bound.h"
 #include "vevra/cgrt/translator.h"
 
 namespace {
 
 constexpr std::string_view kFileMark = "\n=== ";
+
+// No GL stands behind the fuzzer, so what the GLSL compiler would make of an
+// accepted program is judged by the bound the runtime keeps it within.
+bool withinCostBound(const std::string& glsl) {
+    const cgrt::ProgramCost cost = cgrt::glslProgramCost(glsl);
+    return cost.inlinedTerms <= cgrt::kMaxInlinedTerms &&
+           cost.longestChain <= cgrt::kMaxDependencyChain;
+}
 
 }  // namespace
 
@@ -63,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return file;
         });
     if (result.ok ? (result.glsl.empty() || !result.log.empty() ||
-                     result.glsl.size() > cgrt::kMaxGlslBytes)
+                     result.glsl.size() > cgrt::kMaxGlslBytes || !withinCostBound(result.glsl))
                   : result.log.empty()) {
         std::abort();
     }

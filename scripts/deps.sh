@@ -17,6 +17,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick
   # sanitizers and fuzzers; Xlib headers for the tests that drive windows
   clang libclang-rt-14-dev libx11-dev
+  libomp-dev  # OpenMP for clang builds (g++ brings its own)
   valgrind  # memory checks inside GLU, for the logo upload test
   python3-matplotlib  # the stability map's picture (scripts/stability-map.sh)
   glslang-tools  # glslangValidator, a second GLSL compiler over every translated program

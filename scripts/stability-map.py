@@ -3,8 +3,10 @@
 Usage: stability-map.py CSV PNG STEPS TOLERANCE
 
 Left, per key: the step at which the sheet blew up for each number of presses (across) and each
-solve (down), "ok" where it ran all STEPS steps. Right: the median time a step took in that
-cell, in milliseconds, as measured while the map ran its cells side by side.
+solve (down), "ok" where it ran all STEPS steps. Right: the cost of a step in that cell, as the
+sweeps it did on average; the time of a sweep and of the rest of a step is in the README. The
+median time per step is in the CSV too, but the cells run side by side on a shared machine, so
+it is a rough figure; the sweeps are exact.
 """
 import csv
 import sys
@@ -44,12 +46,11 @@ def draw(cells, png, steps, tolerance):
     outcome_colours = plt.get_cmap("autumn")
     outcome_norm = colors.LogNorm(vmin=10, vmax=steps)
     cost_colours = plt.get_cmap("Blues")
-    most_us = max(float(c["median_us"]) for c in cells)
-    cost_norm = colors.LogNorm(vmin=min(float(c["median_us"]) for c in cells) / 1000,
-                               vmax=most_us / 1000)
+    cost_norm = colors.LogNorm(vmin=min(float(c["mean_sweeps"]) for c in cells),
+                               vmax=max(float(c["mean_sweeps"]) for c in cells))
     for row, key in enumerate(keys):
         blown = grid(cells, key, solves, presses, "blew_up_at")
-        cost = grid(cells, key, solves, presses, "median_us")
+        cost = grid(cells, key, solves, presses, "mean_sweeps")
         left, right = axes[row]
         stable_colour = (0.55, 0.8, 0.55)
         for i, solve in enumerate(solves):
@@ -59,15 +60,15 @@ def draw(cells, png, steps, tolerance):
                 left.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1, color=face))
                 left.text(j, i, "ok" if step == 0 else str(step), ha="center", va="center",
                           fontsize=7)
-                # A cell that blew up early timed only its few steps: drawn faint.
-                ms = float(cost[i][j]) / 1000
+                # A cell that blew up did its sweeps on a sheet flying apart: drawn faint.
+                sweeps = float(cost[i][j])
                 right.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1,
-                                              color=cost_colours(0.15 + 0.75 * cost_norm(ms)),
+                                              color=cost_colours(0.1 + 0.6 * cost_norm(sweeps)),
                                               alpha=1.0 if step == 0 else 0.3))
-                right.text(j, i, f"{ms:.1f}", ha="center", va="center", fontsize=7,
+                right.text(j, i, f"{sweeps:.0f}", ha="center", va="center", fontsize=7,
                            color="black" if step == 0 else "grey")
         for axis, title in ((left, f"step of the blow-up (ok: stable for {steps} steps)"),
-                            (right, "time per step, ms (median; faint: blew up)")):
+                            (right, "sweeps per step, mean (faint: blew up)")):
             axis.set_xlim(-0.5, len(presses) - 0.5)
             axis.set_ylim(len(solves) - 0.5, -0.5)
             axis.set_xticks(range(len(presses)), [str(p) for p in presses], fontsize=8)
@@ -83,7 +84,7 @@ def summary(cells, steps, tolerance):
     """Per key and solve: the most presses that stay stable, and the blow-up of one more."""
     keys = list(dict.fromkeys(c["key"] for c in cells))
     solves = list(dict.fromkeys(c["solve"] for c in cells))
-    print("| Solve | " + " | ".join(f"{k}: stable up to" for k in keys) + " | time per step |")
+    print("| Solve | " + " | ".join(f"{k}: stable up to" for k in keys) + " | sweeps a step |")
     print("|---|" + "---|" * (len(keys) + 1))
     for solve in solves:
         row = [solve_label(solve, tolerance)]
@@ -102,9 +103,10 @@ def summary(cells, steps, tolerance):
                 row.append(f"none (0: step {following[0]})")
             else:
                 row.append(f"{stable} ({stable + 1}: step {following[0]})")
-        start = [float(c["median_us"]) for c in cells
-                 if c["solve"] == solve and c["presses"] == "0"]
-        row.append(f"{sum(start) / len(start) / 1000:.2f} ms")
+        stable = [float(c["mean_sweeps"]) for c in cells
+                  if c["solve"] == solve and c["blew_up_at"] == "0"]
+        low, high = min(stable), max(stable)
+        row.append(f"{low:.0f}" if round(low) == round(high) else f"{low:.0f} to {high:.0f}")
         print("| " + " | ".join(row) + " |")
 
 

@@ -5,11 +5,15 @@
 // does not know is refused on standard error with a hint, exit status 2.
 #pragma once
 
+#include <climits>
+
 // Exit status of a command line the tool refuses.
 constexpr int kUsageError = 2;
+// The `count` that looks at every argument.
+constexpr int kEveryArgument = INT_MAX;
 
 // True when `argument` is one of the first `count` arguments after the program name.
-bool hasArgument(int argc, char** argv, const char* argument, int count = 1 << 30);
+bool hasArgument(int argc, char** argv, const char* argument, int count = kEveryArgument);
 
 void printVersion(const char* tool);
 
@@ -20,4 +24,4 @@ void printVersion(const char* tool);
 // Answers --help with `usage` and --version, if either is among the first `count` arguments,
 // and exits; returns otherwise.
 void answerHelpAndVersion(int argc, char** argv, const char* tool, const char* usage,
-                          int count = 1 << 30);
+                          int count = kEveryArgument);

@@ -20,6 +20,7 @@
 #include "lintor/app/tuning_keys.h"
 #include "lintor/physics/blow_up.h"
 #include "lintor/physics/fabric.h"
+#include "lintor/sparse/parallel.h"
 #include "stability_trace.h"
 #include "tools/command_line.h"
 
@@ -49,13 +50,15 @@ void printUsage() {
         "Builds lintor's hanging sheet and steps it N times without a window (force\n"
         "evaluation, then the implicit step), as lintor does once per frame while\n"
         "running. Prints the median and the minimum time per step in microseconds,\n"
-        "'median_us X min_us Y', or with --dump the state after the last step.\n"
+        "and the threads the step ran on, 'median_us X min_us Y threads T', or with\n"
+        "--dump the state after the last step. LINTOR_THREADS (or OMP_NUM_THREADS)\n"
+        "sets the thread count; sheets below %d particles always step on one.\n"
         "\n"
         "Options:\n"
         "  --steps N       number of steps, 0 <= N <= %d (default %d)\n"
         "  --grid N        an N x N sheet hanging from its first two rows,\n"
         "                  2 <= N <= %d (default %d)\n",
-        kMostSteps, kDefaultSteps, kMaxGrid, GRID_N);
+        kParallelParticles, kMostSteps, kDefaultSteps, kMaxGrid, GRID_N);
     printSolveOptionsHelp(stdout);
     std::printf(
         "  --press KEYS    press lintor's tuning keys before the first step, as its\n"
@@ -184,12 +187,14 @@ void printDump() {
 }
 
 void printTiming(std::vector<double>& micros) {
+    const int threads = stepsInParallel(fabric.mesh.vertexCount) ? stepThreads() : 1;
     if (micros.empty()) {
-        std::printf("median_us 0 min_us 0\n");
+        std::printf("median_us 0 min_us 0 threads %d\n", threads);
         return;
     }
     std::sort(micros.begin(), micros.end());
-    std::printf("median_us %.3f min_us %.3f\n", micros[micros.size() / 2], micros.front());
+    std::printf("median_us %.3f min_us %.3f threads %d\n", micros[micros.size() / 2],
+                micros.front(), threads);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // with the flat-array version of the same arithmetic. Before timing, both are
 // stepped side by side from the same start and must agree bit for bit, so the
 // comparison is between equal computations. --step-by-step K times K
-// alternating single steps instead of running the benchmarks.
+// alternating single steps instead of running the benchmarks. The container
+// step runs on the threads LINTOR_THREADS (or OMP_NUM_THREADS) gives it, the
+// flat step on one.
 //
 // One sheet per process: the cloth's settings (fixedCount, massDirty) are
 // process-wide, so a second sheet could not be built after the first.
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "bench/lintor/flat_cloth/flat_cloth.h"
+#include "lintor/sparse/parallel.h"
 #include "tools/command_line.h"
 
 namespace {
@@ -44,14 +47,17 @@ void printUsage() {
         "  --grid N          an N x N sheet, 2 <= N <= %d (default %d)\n"
         "  --step-by-step K  instead of the benchmarks, K alternating single steps of the\n"
         "                    two; prints each one's fastest step and their ratio:\n"
-        "                    container_min_us X flat_min_us Y ratio R\n"
+        "                    container_min_us X flat_min_us Y ratio R threads T\n"
         "  --help            print this help and exit\n"
         "  --version         print the version and exit\n"
+        "\n"
+        "The container step runs on the threads LINTOR_THREADS (or OMP_NUM_THREADS)\n"
+        "gives it (T; sheets below %d particles always on one), the flat step on one.\n"
         "\n"
         "Exit status: 0 done, 1 the two versions differ, 2 a bad command line.\n"
         "\n"
         "Options of the benchmark library (Google Benchmark):\n",
-        kCheckedSteps, kMaxGrid, GRID_N);
+        kCheckedSteps, kMaxGrid, GRID_N, kParallelParticles);
 }
 
 bool sameBits(const Array& a, const std::vector<double>& b) {
@@ -112,6 +118,11 @@ int takeCount(int& argc, char** argv, const char* option, int low, int high, int
     return count;
 }
 
+// The threads of the container step; the flat step runs on one.
+int containerThreads() {
+    return stepsInParallel(fabric.mesh.vertexCount) ? stepThreads() : 1;
+}
+
 double micros(std::chrono::steady_clock::time_point from,
               std::chrono::steady_clock::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
@@ -135,8 +146,8 @@ void stepByStep(int steps) {
         container = std::min(container, micros(start, middle));
         flatBest = std::min(flatBest, micros(middle, stop));
     }
-    std::printf("container_min_us %.1f flat_min_us %.1f ratio %.3f\n", container, flatBest,
-                container / flatBest);
+    std::printf("container_min_us %.1f flat_min_us %.1f ratio %.3f threads %d\n", container,
+                flatBest, container / flatBest, containerThreads());
 }
 
 }  // namespace
@@ -176,6 +187,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     benchmark::AddCustomContext("grid", std::to_string(grid));
+    benchmark::AddCustomContext("container_threads", std::to_string(containerThreads()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,10 @@
 //   BM_GpuStep/N      Simulator(N, N)::step without the dump: every pass of
 //                     the step, waited for with glFinish, so the figure holds
 //                     the passes' work and not only their submission.
+//   BM_PassFloor/N    the passes of that step again, each over the same
+//                     target and viewport and reading the target of the pass
+//                     before it, with a trivial program that sets nothing:
+//                     what any step of so many dependent passes costs.
 //   BM_CpuStep/N      the CPU reference of the same step (forces, Jacobians,
 //                     the filtered preconditioned CG with the same iteration
 //                     count, integration) in double precision.
@@ -20,9 +24,11 @@
 #include <cstdlib>
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,6 +42,9 @@
 #include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "tools/command_line.h"
 #include "vevra/app/simulator.h"
+#include "vevra/gpu/cg_struct.h"
+#include "vevra/gpu/draw.h"
+#include "vevra/gpu/pass_state.h"
 #include "vevra/gpu/texture_names.h"
 
 namespace {
@@ -44,7 +53,8 @@ constexpr const char* kUsage =
     "Usage: vevra-step-benchmark [LIBRARY-OPTION...]\n"
     "\n"
     "Times vevra's step, Simulator(N, N)::step without the dump (BM_GpuStep/N), against\n"
-    "the CPU reference of the same step in double precision (BM_CpuStep/N) for N = 10,\n"
+    "its pass floor, the same passes with a trivial program (BM_PassFloor/N), and the\n"
+    "CPU reference of the same step in double precision (BM_CpuStep/N) for N = 10,\n"
     "20, 40 and 64, and the fifteen dump files of the 10 x 10 sheet alone (BM_Dump/10)\n"
     "and with a step (BM_StepWithDump/10). It opens a hidden window, so it needs an X\n"
     "server (without one, run it under own_display), and runs Mesa's software\n"
@@ -98,6 +108,17 @@ void enterDumpFolder() {
 constexpr int kGrids[] = {10, 20, 40, 64};
 constexpr int kProgramGrid = 10;
 
+// The program of the pass floor, written into the benchmark's working folder:
+// one fetch of its input, so that each pass waits for the one before it.
+constexpr const char* kFloorFile = "passFloor.cg";
+constexpr const char* kFloorSource =
+    "float4 main(float2 coords : TEXCOORD0, uniform samplerRECT v) : COLOR\n"
+    "{\n"
+    "    return texRECT(v, float2(0.5, 0.5));\n"
+    "}\n";
+// Depth of the floor's quads, as the step draws them.
+constexpr float kZ = -0.5f;
+
 void openHiddenWindow() {
     static const bool opened = [] {
         int argc = 1;
@@ -121,6 +142,10 @@ Simulator* simulator(int grid) {
     if (sim == nullptr) {
         openHiddenWindow();
         sim = new Simulator(grid, grid);
+        // llvmpipe compiles each program's code at its first draw: not timed.
+        sim->setDumpEnabled(false);
+        sim->step();
+        glFinish();
     }
     return sim;
 }
@@ -128,6 +153,77 @@ Simulator* simulator(int grid) {
 reference::Sheet& cpuSheet(int grid) {
     static std::map<int, reference::Sheet> sheets;
     return sheets.try_emplace(grid, grid, grid).first->second;
+}
+
+// A simulator of its own, whose targets the floor overwrites, the passes of
+// one of its steps, and the trivial program.
+struct Floor {
+    Simulator* sim = nullptr;
+    std::vector<PassRecord> passes;
+    CGStruct* program = nullptr;
+    PassState state;
+};
+
+void drawFloorQuad() {
+    glBegin(GL_QUADS);
+    glVertex3f(-1.0f, -1.0f, kZ);
+    glVertex3f(1.0f, -1.0f, kZ);
+    glVertex3f(1.0f, 1.0f, kZ);
+    glVertex3f(-1.0f, 1.0f, kZ);
+    glEnd();
+}
+
+// The passes of the step in their order, as one run, waited for.
+void replay(Floor& f) {
+    {
+        PassScope run(f.state);
+        f.state.useProgram(*f.program, false);
+        const Draw* input = f.passes.back().target;
+        for (const PassRecord& pass : f.passes) {
+            f.state.setTarget(*pass.target);
+            f.state.bindInput(GL_TEXTURE0, *input, f.program->m_fragmentParams[0]);
+            f.state.viewport(0, 0, pass.width, pass.height);
+            f.state.identityModelView();
+            drawFloorQuad();
+            input = pass.target;
+        }
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glFinish();
+}
+
+Floor& passFloor(int grid) {
+    static std::map<int, Floor> floors;
+    Floor& f = floors[grid];
+    if (f.sim == nullptr) {
+        openHiddenWindow();
+        f.sim = new Simulator(grid, grid);
+        f.sim->setDumpEnabled(false);
+        f.sim->setPassLog(&f.passes);
+        f.sim->step();
+        f.sim->setPassLog(nullptr);
+        const char* names[] = {"v"};
+        f.program = new CGStruct(nullptr, kFloorFile, nullptr, 0, names, 1, nullptr, "main");
+        // As the step's programs, the trivial one is compiled at its first draw.
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glDisable(GL_DEPTH_TEST);
+        replay(f);
+    }
+    return f;
+}
+
+void BM_PassFloor(benchmark::State& state) {
+    Floor& f = passFloor(static_cast<int>(state.range(0)));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_DEPTH_TEST);
+    for (auto _ : state) {
+        replay(f);
+    }
+    state.counters["passes"] = static_cast<double>(f.passes.size());
 }
 
 void BM_GpuStep(benchmark::State& state) {
@@ -172,6 +268,7 @@ void gridSizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_GpuStep)->Apply(gridSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassFloor)->Apply(gridSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpuStep)->Apply(gridSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dump)->Arg(kProgramGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepWithDump)->Arg(kProgramGrid)->Unit(benchmark::kMillisecond);
@@ -196,6 +293,7 @@ int main(int argc, char** argv) {
     }
     setenv("LP_NUM_THREADS", "0", 0);
     enterDumpFolder();
+    std::ofstream(kFloorFile) << kFloorSource;
 
     // The simulator's progress lines (one per spring when it is built, some
     // 90,000 at grid 64, and one per dump) go to /dev/null; the table goes to

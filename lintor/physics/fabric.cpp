@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lintor/physics/fabric.h"
+#include "lintor/sparse/parallel.h"
 
 Fabric fabric;
 
@@ -151,6 +152,7 @@ void Fabric::generer(int gridN) {
 }
 
 void Fabric::init(int gridN) {
+    readStepThreads();
     generer(gridN);
     const int n = mesh.vertexCount;
 

@@ -60,6 +60,25 @@ class Fabric {
     std::vector<int> patternStart;
     std::vector<int> patternCol;
     int patternEdgeCount = -1;
+    // Made with the pattern: for every block row, the springs that touch it
+    // in the edge list's order (row i: springEnds[springEndStart[i] ..
+    // springEndStart[i + 1] - 1]), and the slot of its diagonal block.
+    struct SpringEnd {
+        int spring;     // index in the edge list
+        int otherSlot;  // slot in the row's pattern of the block towards the other end
+        bool atB;       // the row is the spring's end b
+    };
+    std::vector<int> springEndStart;
+    std::vector<SpringEnd> springEnds;
+    std::vector<int> diagonalSlot;
+    int longestPatternRow = 0;
+    bool springsInSheet = true;  // every spring joins two particles of the sheet
+    // Every spring's state, evaluated once per force evaluation and read by
+    // the rows of both its ends.
+    std::vector<SpringState> springStates;
+    // Where a row's gather keeps the blocks of its row of dF/dx and dF/dv,
+    // room for two rows per thread.
+    std::vector<Mat3*> gatherBlocks;
 
     Fabric() = default;
     Fabric(const Fabric&) = delete;
@@ -84,6 +103,7 @@ class Fabric {
 
   private:
     // Stages of solveJacobi.
+    void invertDiagonal(SMatrise& A, int n);
     SolveReport sweepToTolerance(Array& X, const SMatrise& A, const SolveSettings& settings);
     double filteredRelativeResidual();
     // Stages of step.
@@ -93,11 +113,13 @@ class Fabric {
     void assembleRightHandSide(double h);
     // Stages of beregnF.
     void startJacobians();
-    void addGravity();
-    // One spring's force on its two particles and its blocks of dF/dx and
-    // dF/dv.
-    void addSpring(const Spring& spring);
+    void evaluateSprings();
+    void gatherRows();
+    // F and the blocks of block row i of dF/dx and dF/dv from the states of
+    // the springs that touch particle i; blocks holds room for two rows.
+    void gatherRow(int i, Mat3** blocks);
     void makeBlockPattern();
+    void listSpringEnds();
     void layOutBlocks(SMatrise& J);
 };
 

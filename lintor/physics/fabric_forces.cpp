@@ -1,14 +1,23 @@
 // Forces and their Jacobians: gravity plus one damped spring per entry of the
-// mesh's edge list. Each spring's force and blocks come from springForce
-// (spring_force.h, which states the formula) and are added into F and into
-// the blocks (a, a), (a, b), (b, a), (b, b) of dF/dx and dF/dv, spring by
-// spring in the edge list's order.
+// mesh's edge list. Each spring's force and blocks come from springState and
+// springBlock (spring_force.h, which states the formula).
+//
+// The evaluation runs in two passes. Every spring is evaluated once, in any
+// order, into springStates. Then every block row gathers: it walks its
+// springs in the edge list's order and adds each one's force into F and its
+// two blocks in this row into dF/dx and dF/dv. Every sum thus has the terms
+// it had when each spring added into all four of its blocks in turn, in the
+// same order, so the results are the same bits. A row's blocks are found by
+// one walk of the row, not one walk per spring and end, and the rows never
+// write into one another, so both passes split across threads on a large
+// sheet (lintor/sparse/parallel.h).
 //
 // Positions and velocities enter the kernel as single-precision vectors;
 // every sum into F and the blocks is double.
 #include <algorithm>
 
 #include "lintor/physics/fabric.h"
+#include "lintor/sparse/parallel.h"
 
 namespace {
 
@@ -17,53 +26,11 @@ namespace {
                 static_cast<float>(a(3 * p + 2)));
 }
 
-SNode* rowHead(const SMatrise& J, int i) {
-    return static_cast<unsigned>(i) < static_cast<unsigned>(J.nRows) ? J.rows[i] : nullptr;
-}
-
-// Blocks (i, cols[0]) and (i, cols[1]), cols ascending, of X and of V, found
-// in one walk of row i of both from their heads. The two rows have one
-// pattern (both are laid out from it), so the walks stay in step, and
-// following the two chains in one loop overlaps their loads. A block not met
-// this way (a row off the pattern, a block outside it, an index outside the
-// matrix) goes through the matrix's own access, which inserts a zero block or
-// stops the program.
-void findBlocks(SMatrise& X, SMatrise& V, int i, const int cols[2], Mat3* xBlock[2],
-                Mat3* vBlock[2]) {
-    SNode* x = rowHead(X, i);
-    SNode* v = rowHead(V, i);
-    for (int k = 0; k < 2; ++k) {
-        const int j = cols[k];
-        while (x != nullptr && v != nullptr && x->col < j) {
-            x = x->next;
-            v = v->next;
-        }
-        xBlock[k] = x != nullptr && x->col == j ? &x->block : &X(i, j);
-        vBlock[k] = v != nullptr && v->col == j ? &v->block : &V(i, j);
-    }
-}
-
-// The blocks (a, a), (a, b), (b, a), (b, b) of X and of V, in that order.
-void springBlocks(SMatrise& X, SMatrise& V, int a, int b, Mat3* xBlocks[4], Mat3* vBlocks[4]) {
-    const int cols[2] = {std::min(a, b), std::max(a, b)};
-    // Slots of columns a and b among the two found per row.
-    const int first = a <= b ? 0 : 1;
-    for (int end = 0; end < 2; ++end) {
-        Mat3* x[2];
-        Mat3* v[2];
-        findBlocks(X, V, end == 0 ? a : b, cols, x, v);
-        xBlocks[2 * end] = x[first];
-        xBlocks[2 * end + 1] = x[1 - first];
-        vBlocks[2 * end] = v[first];
-        vBlocks[2 * end + 1] = v[1 - first];
-    }
-}
-
 }  // namespace
 
 // Row p holds p itself (when p has a spring) and every particle joined to p.
 // A spring naming a particle outside the sheet is left to the guarded
-// accesses of the spring loop, which stop the program.
+// accesses of the spring evaluation, which stop the program.
 void Fabric::makeBlockPattern() {
     const int n = mesh.vertexCount;
     std::vector<std::vector<int>> columns(n);
@@ -71,6 +38,7 @@ void Fabric::makeBlockPattern() {
         const int a = mesh.edges[e]->a;
         const int b = mesh.edges[e]->b;
         if (a < 0 || a >= n || b < 0 || b >= n) {
+            springsInSheet = false;
             continue;
         }
         columns[a].insert(columns[a].end(), {a, b});
@@ -78,25 +46,67 @@ void Fabric::makeBlockPattern() {
     }
     patternStart.assign(1, 0);
     patternCol.clear();
+    longestPatternRow = 0;
+    springsInSheet = true;
     for (std::vector<int>& row : columns) {
         std::sort(row.begin(), row.end());
         row.erase(std::unique(row.begin(), row.end()), row.end());
         patternCol.insert(patternCol.end(), row.begin(), row.end());
         patternStart.push_back(static_cast<int>(patternCol.size()));
+        longestPatternRow = std::max(longestPatternRow, static_cast<int>(row.size()));
     }
+    listSpringEnds();
+    springStates.resize(mesh.edgeCount);
     patternEdgeCount = mesh.edgeCount;
+}
+
+// Each spring inside the sheet appears in the rows of its two ends, in the
+// edge list's order; a spring from a particle to itself appears twice in its
+// row, end a first, as its four blocks came in that order.
+void Fabric::listSpringEnds() {
+    const int n = mesh.vertexCount;
+    auto slotOf = [&](int i, int j) {
+        const auto begin = patternCol.begin() + patternStart[i];
+        const auto end = patternCol.begin() + patternStart[i + 1];
+        return static_cast<int>(std::lower_bound(begin, end, j) - begin);
+    };
+    std::vector<int> count(n + 1, 0);
+    for (int e = 0; e < mesh.edgeCount; ++e) {
+        const int a = mesh.edges[e]->a;
+        const int b = mesh.edges[e]->b;
+        if (a >= 0 && a < n && b >= 0 && b < n) {
+            ++count[a + 1];
+            ++count[b + 1];
+        }
+    }
+    springEndStart.assign(n + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        springEndStart[i + 1] = springEndStart[i] + count[i + 1];
+    }
+    springEnds.resize(springEndStart[n]);
+    std::vector<int> filled(springEndStart.begin(), springEndStart.end() - 1);
+    for (int e = 0; e < mesh.edgeCount; ++e) {
+        const int a = mesh.edges[e]->a;
+        const int b = mesh.edges[e]->b;
+        if (a >= 0 && a < n && b >= 0 && b < n) {
+            springEnds[filled[a]++] = {e, slotOf(a, b), false};
+            springEnds[filled[b]++] = {e, slotOf(b, a), true};
+        }
+    }
+    diagonalSlot.resize(n);
+    for (int i = 0; i < n; ++i) {
+        diagonalSlot[i] = slotOf(i, i);
+    }
 }
 
 // Creates the zero blocks of the pattern in reverse, from the last row's last
 // column to the first row's first, so that every block goes in at the head.
 // The nodes then come off the pool one after another and the whole matrix,
 // not only each row, lies in one run of memory in walking order (ascending or
-// descending, as the pool hands them out): the lookups of the spring loop and
-// every later pass over the matrix walk it as one stream. Built row by row
-// forwards, each row ran the other way from the order of the rows, and a
-// 40 x 40 step took a tenth longer. The blocks and their sums are the same as
-// without this pass: each starts at zero and takes its contributions in
-// spring order.
+// descending, as the pool hands them out): the gathers and every later pass
+// over the matrix walk it as one stream. Built row by row forwards, each row
+// ran the other way from the order of the rows, and a 40 x 40 step took a
+// tenth longer.
 void Fabric::layOutBlocks(SMatrise& J) {
     const int rowsInPattern = static_cast<int>(patternStart.size()) - 1;
     for (int i = rowsInPattern - 1; i >= 0; --i) {
@@ -116,10 +126,8 @@ void Fabric::layOutBlocks(SMatrise& J) {
 
 void Fabric::beregnF() {
     startJacobians();
-    addGravity();
-    for (int e = 0; e < mesh.edgeCount; ++e) {
-        addSpring(*mesh.edges[e]);
-    }
+    evaluateSprings();
+    gatherRows();
 }
 
 // dF/dx and dF/dv hold exactly the zero blocks of the springs' pattern.
@@ -133,33 +141,76 @@ void Fabric::startJacobians() {
     layOutBlocks(dFdv);
 }
 
-// F = the weight of every particle, the force's starting value.
-void Fabric::addGravity() {
-    for (int p = 0; p < mesh.vertexCount; ++p) {
-        F(3 * p) = 0.0;
-        F(3 * p + 1) = 0.0;
-        F(3 * p + 2) = kGravity * w;
+// A spring naming a particle outside the sheet stops the program at its
+// guarded read, on this thread and in spring order, as every spring is
+// evaluated on this thread when there is one.
+void Fabric::evaluateSprings() {
+    const bool parallel = springsInSheet && stepsInParallel(mesh.vertexCount);
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int e = 0; e < mesh.edgeCount; ++e) {
+        const Spring& spring = *mesh.edges[e];
+        const int a = spring.a;
+        const int b = spring.b;
+        springStates[e] =
+            springState(particle(x, b) - particle(x, a), particle(v, b) - particle(v, a),
+                        spring.rest, constantsFor(spring.kind));
     }
 }
 
-void Fabric::addSpring(const Spring& spring) {
-    const int a = spring.a;
-    const int b = spring.b;
-    const SpringForce k =
-        springForce(particle(x, b) - particle(x, a), particle(v, b) - particle(v, a), spring.rest,
-                    constantsFor(spring.kind));
-    F(3 * a) += k.force.x;
-    F(3 * a + 1) += k.force.y;
-    F(3 * a + 2) += k.force.z;
-    F(3 * b) -= k.force.x;
-    F(3 * b + 1) -= k.force.y;
-    F(3 * b + 2) -= k.force.z;
+// Each thread gathers into its own part of gatherBlocks.
+void Fabric::gatherRows() {
+    const int n = mesh.vertexCount;
+    const bool parallel = stepsInParallel(n);
+    const size_t perThread = 2 * static_cast<size_t>(longestPatternRow);
+    const size_t needed = perThread * (parallel ? stepThreads() : 1);
+    if (gatherBlocks.size() < needed) {
+        gatherBlocks.resize(needed);
+    }
+#pragma omp parallel if (parallel)
+    {
+        Mat3** blocks = gatherBlocks.data() + perThread * stepThread();
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; ++i) {
+            gatherRow(i, blocks);
+        }
+    }
+}
 
-    Mat3* xBlocks[4];
-    Mat3* vBlocks[4];
-    springBlocks(dFdx, dFdv, a, b, xBlocks, vBlocks);
-    for (int block = 0; block < 4; ++block) {
-        *xBlocks[block] += k.dFdx[block];
-        *vBlocks[block] += k.dFdv[block];
+// F starts from the particle's weight; the blocks start at zero.
+void Fabric::gatherRow(int i, Mat3** blocks) {
+    Mat3** xBlocks = blocks;
+    Mat3** vBlocks = blocks + longestPatternRow;
+    int slot = 0;
+    for (SNode *x = dFdx.rows[i], *v = dFdv.rows[i]; x != nullptr; x = x->next, v = v->next) {
+        xBlocks[slot] = &x->block;
+        vBlocks[slot] = &v->block;
+        ++slot;
+    }
+
+    double f[3] = {0.0, 0.0, kGravity * w};
+    for (int k = springEndStart[i]; k < springEndStart[i + 1]; ++k) {
+        const SpringEnd& end = springEnds[k];
+        const SpringState& s = springStates[end.spring];
+        // Blocks (a, a), (a, b) at end a, (b, a), (b, b) at end b.
+        const int first = end.atB ? 2 : 0;
+        const int slots[2] = {end.atB ? end.otherSlot : diagonalSlot[i],
+                              end.atB ? diagonalSlot[i] : end.otherSlot};
+        for (int c = 0; c < 2; ++c) {
+            const SpringBlock block = springBlock(s, first + c);
+            *xBlocks[slots[c]] += block.dFdx;
+            *vBlocks[slots[c]] += block.dFdv;
+        }
+        if (end.atB) {
+            f[0] -= s.force.x;
+            f[1] -= s.force.y;
+            f[2] -= s.force.z;
+        } else {
+            f[0] += s.force.x;
+            f[1] += s.force.y;
+            f[2] += s.force.z;
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        F(3 * i + c) = f[c];
     }
 }

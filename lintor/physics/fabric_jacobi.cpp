@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "lintor/physics/fabric.h"
+#include "lintor/sparse/parallel.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ const Mat3* offDiagonalRemainder(const SMatrise& A, int s, const Array& X, const
 void jacobiSweep(const SMatrise& A, const std::vector<Mat3>& D, const Array& bF, const Array& X,
                  Array& q, Array* residual) {
     const int n = A.nRows;
+#pragma omp parallel for schedule(static) if (stepsInParallel(n))
     for (int s = 0; s < n; ++s) {
         double r[3];
         const Mat3* Ass = offDiagonalRemainder(A, s, X, bF, r);
@@ -66,6 +68,19 @@ void jacobiSweep(const SMatrise& A, const std::vector<Mat3>& D, const Array& bF,
             }
         }
     }
+}
+
+// Block (i, j) when A stores it; null otherwise.
+const Mat3* storedBlock(const SMatrise& A, int i, int j) {
+    if (i < 0 || i >= A.nRows) {
+        return nullptr;
+    }
+    for (const SNode* node = A.rows[i]; node != nullptr; node = node->next) {
+        if (node->col == j) {
+            return &node->block;
+        }
+    }
+    return nullptr;
 }
 
 double squaredNorm(const Array& a) {
@@ -94,9 +109,7 @@ SolveReport Fabric::solveJacobi(Array& X, SMatrise& A, const Array& B, int n,
     }
 
     applyFilter(jacobiBF, B);
-    for (int i = 0; i < n; ++i) {
-        diagInverse[i] = invertMat3(A(i, i));
-    }
+    invertDiagonal(A, n);
 
     if (settings.tolerance > 0.0) {
         return sweepToTolerance(X, A, settings);
@@ -113,6 +126,33 @@ SolveReport Fabric::solveJacobi(Array& X, SMatrise& A, const Array& B, int n,
         report.residual = filteredRelativeResidual();
     }
     return report;
+}
+
+// On a large sheet the threads invert the blocks that A stores and that have
+// no zero pivot. The rest go to a second pass on this thread, in row order:
+// a missing block, which A(i, i) inserts from the one node pool, and a block
+// whose inversion stops to report a zero pivot and wait for the user, so the
+// reports come as they do on one thread.
+void Fabric::invertDiagonal(SMatrise& A, int n) {
+    bool leftOver = false;
+#pragma omp parallel for schedule(static) reduction(|| : leftOver) if (stepsInParallel(n))
+    for (int i = 0; i < n; ++i) {
+        const Mat3* diagonal = storedBlock(A, i, i);
+        if (diagonal != nullptr && !hasZeroPivot(*diagonal)) {
+            diagInverse[i] = invertMat3(*diagonal);
+        } else {
+            leftOver = true;
+        }
+    }
+    if (!leftOver) {
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const Mat3* diagonal = storedBlock(A, i, i);
+        if (diagonal == nullptr || hasZeroPivot(*diagonal)) {
+            diagInverse[i] = invertMat3(A(i, i));
+        }
+    }
 }
 
 SolveReport Fabric::sweepToTolerance(Array& X, const SMatrise& A, const SolveSettings& settings) {

@@ -97,3 +97,7 @@ Mat3 invertMat3(const Mat3& B) {
     divideByPivots(W, E);
     return E;
 }
+
+bool hasZeroPivot(const Mat3& B) {
+    return isZero(B(0, 0)) || isZero(B(1, 1)) || isZero(B(2, 2));
+}

@@ -64,3 +64,5 @@ inline Mat3 outer(const Vek3& u, const Vek3& v) {
 // pivot, waits for one character on standard input (going on at end of
 // input) and continues with the same data. There is no error result.
 Mat3 invertMat3(const Mat3& B);
+// Whether invertMat3(B) stops at a zero pivot to report it.
+bool hasZeroPivot(const Mat3& B);

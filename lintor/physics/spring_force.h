@@ -1,6 +1,9 @@
-// The force of one damped spring and its blocks of dF/dx and dF/dv, as a pure
-// function of the spring's state: the library's force evaluation and the
-// benchmark's flat-array step both call it, so the two cannot drift apart.
+// The force of one damped spring and its blocks of dF/dx and dF/dv, as pure
+// functions of the spring's state: the library's force evaluation and the
+// benchmark's flat-array step both call them, so the two cannot drift apart.
+// springState evaluates a spring once (the length, its root and reciprocal,
+// the directions); springBlock forms any of its four blocks from that, so a
+// block row can collect its springs' blocks itself.
 //
 // For a spring from a to b with d = x_b - x_a, L = |d|, rest length r,
 // u_b = d / L (unit, a to b), u_a = -u_b, extension e = L - r and rate
@@ -38,15 +41,28 @@ struct SpringConstants {
     double kd;  // damping constant, N s/m
 };
 
-struct SpringForce {
-    Vek3 force;  // on end a, N; end b takes its opposite
-    // Blocks (a, a), (a, b), (b, a), (b, b): dF/dx in N/m, dF/dv in N s/m.
-    Mat3 dFdx[4];
-    Mat3 dFdv[4];
+// sigma of the blocks on the diagonal, (a, a) and (b, b), and off it.
+constexpr double kSigma[2] = {1.0, -1.0};
+
+// One spring evaluated: everything its force and blocks are made of.
+struct SpringState {
+    Vek3 force;         // on end a, N; end b takes its opposite
+    Vek3 direction[2];  // u_a, u_b
+    float G[2];         // G for each kSigma
+    double extension;   // e, m
+    double rate;        // s, m/s
+    SpringConstants k;
+};
+
+// Block 0 (a, a), 1 (a, b), 2 (b, a) or 3 (b, b) of one spring: dF/dx in
+// N/m, dF/dv in N s/m.
+struct SpringBlock {
+    Mat3 dFdx;
+    Mat3 dFdv;
 };
 
 // d = x_b - x_a in metres, dv = v_b - v_a in m/s, rest in metres.
-[[gnu::always_inline]] inline SpringForce springForce(const Vek3& d, const Vek3& dv, double rest,
+[[gnu::always_inline]] inline SpringState springState(const Vek3& d, const Vek3& dv, double rest,
                                                       SpringConstants k) {
     const double lengthSquared = d.dot(d);
     double length = std::sqrt(lengthSquared);
@@ -58,31 +74,37 @@ struct SpringForce {
     const Vek3 towardA = d.scaled(-inverseLength);
     const Vek3 towardB = d.scaled(inverseLength);
     const double rate = towardB.dot(dv);
-
-    SpringForce out;
-    out.force = towardA.scaled(-k.ks * extension - k.kd * rate);
-
     const double g =
         inverseLength - lengthSquared * (inverseLength * inverseLength * inverseLength);
-    const Vek3 direction[2] = {towardA, towardB};
-    for (int block = 0; block < 4; ++block) {
-        const int rowEnd = block / 2;
-        const int colEnd = block % 2;
-        const double sigma = rowEnd == colEnd ? 1.0 : -1.0;
-        const Mat3 nnT = outer(direction[rowEnd], direction[colEnd]);
-        const double sigmaG = static_cast<float>(sigma * g);
-        Mat3& Kx = out.dFdx[block];
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 3; ++col) {
-                Kx(row, col) =
-                    row == col ? -k.ks * (sigmaG * extension + nnT(row, col)) - sigmaG * rate * k.kd
-                               : -k.ks * nnT(row, col);
-            }
+
+    SpringState s;
+    s.force = towardA.scaled(-k.ks * extension - k.kd * rate);
+    s.direction[0] = towardA;
+    s.direction[1] = towardB;
+    for (int i = 0; i < 2; ++i) {
+        s.G[i] = static_cast<float>(kSigma[i] * g);
+    }
+    s.extension = extension;
+    s.rate = rate;
+    s.k = k;
+    return s;
+}
+
+[[gnu::always_inline]] inline SpringBlock springBlock(const SpringState& s, int block) {
+    const int rowEnd = block / 2;
+    const int colEnd = block % 2;
+    const Mat3 nnT = outer(s.direction[rowEnd], s.direction[colEnd]);
+    const double sigmaG = s.G[rowEnd == colEnd ? 0 : 1];
+    SpringBlock out;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            out.dFdx(row, col) = row == col ? -s.k.ks * (sigmaG * s.extension + nnT(row, col)) -
+                                                  sigmaG * s.rate * s.k.kd
+                                            : -s.k.ks * nnT(row, col);
         }
-        Mat3& Kv = out.dFdv[block];
-        for (int e = 0; e < 9; ++e) {
-            Kv.m[e] = -k.kd * nnT.m[e];
-        }
+    }
+    for (int e = 0; e < 9; ++e) {
+        out.dFdv.m[e] = -s.k.kd * nnT.m[e];
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "lintor/sparse/fatal_error.h"
+#include "lintor/sparse/parallel.h"
 
 namespace {
 
@@ -189,19 +190,22 @@ void SMatrise::insertNode(SNode* node) {
     before->next = node;
 }
 
+// Each row's sums are kept in registers until the row ends: the same
+// operations, in the same order, as summing into y itself.
 void mulSMatVek(Array& y, const SMatrise& A, const Array& x) {
+#pragma omp parallel for schedule(static) if (stepsInParallel(A.nRows))
     for (int i = 0; i < A.nRows; ++i) {
-        y(3 * i) = 0.0;
-        y(3 * i + 1) = 0.0;
-        y(3 * i + 2) = 0.0;
+        double sum[3] = {0.0, 0.0, 0.0};
         for (const SNode* node = A.rows[i]; node != nullptr; node = node->next) {
             const int c = node->col;
             const Mat3& b = node->block;
+            const double xc[3] = {x(3 * c), x(3 * c + 1), x(3 * c + 2)};
             for (int r = 0; r < 3; ++r) {
-                y(3 * i + r) =
-                    ((b(r, 0) * x(3 * c) + b(r, 1) * x(3 * c + 1)) + b(r, 2) * x(3 * c + 2)) +
-                    y(3 * i + r);
+                sum[r] = ((b(r, 0) * xc[0] + b(r, 1) * xc[1]) + b(r, 2) * xc[2]) + sum[r];
             }
+        }
+        for (int r = 0; r < 3; ++r) {
+            y(3 * i + r) = sum[r];
         }
     }
 }

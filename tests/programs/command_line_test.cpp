@@ -130,7 +130,7 @@ TEST(CommandLine, LintorHandsGlutItsOwnOptions) {
 }
 
 // freeglut takes its X options (-geometry, -sync) out of the command line before vevra looks
-// at it.
+// at it, and the window has the size asked for.
 TEST(CommandLine, VevraHandsGlutItsOwnOptions) {
     ScratchFolder folder;
     ProgramOptions options;
@@ -138,6 +138,9 @@ TEST(CommandLine, VevraHandsGlutItsOwnOptions) {
     Program vevra(VEVRA_PROGRAM, folder.path(), options);
     ASSERT_TRUE(vevra.waitForWindow("Simple Floating Point Texture"));
     ASSERT_TRUE(vevra.waitForLines("Current Frames Per Second: ", 1, kStartSeconds));
+    const Screenshot shot = vevra.screenshot();
+    EXPECT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.height, 240);
     vevra.key("Escape");
     EXPECT_TRUE(vevra.waitForExit(0));
 }

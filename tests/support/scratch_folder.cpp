@@ -18,28 +18,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LiveFolders {
-  public:
-    ~LiveFolders() {
-        if (getpid() != owner_) {
-            return;
-        }
-        std::error_code ignored;
-        for (const fs::path& folder : folders_) {
-            fs::remove_all(folder, ignored);
-        }
+std::set<fs::path>& liveFolders();
+
+pid_t maker = 0;  // the process that made the first folder and registered the exit handler
+
+void removeLiveFolders() {
+    if (getpid() != maker) {
+        return;
     }
-    void add(const fs::path& folder) { folders_.insert(folder); }
-    void remove(const fs::path& folder) { folders_.erase(folder); }
+    std::error_code ignored;
+    for (const fs::path& folder : liveFolders()) {
+        fs::remove_all(folder, ignored);
+    }
+}
 
-  private:
-    pid_t owner_ = getpid();
-    std::set<fs::path> folders_;
-};
-
-LiveFolders& liveFolders() {
-    static LiveFolders folders;
-    return folders;
+// Never destroyed, so a folder whose object outlives the exit handler still finds it.
+std::set<fs::path>& liveFolders() {
+    static std::set<fs::path>* folders = [] {
+        maker = getpid();
+        std::atexit(removeLiveFolders);
+        return new std::set<fs::path>;
+    }();
+    return *folders;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ ScratchFolder::ScratchFolder(Use use) {
         std::abort();
     }
     path_ = pattern;
-    liveFolders().add(path_);
+    liveFolders().insert(path_);
     if (use == kAsWorkingDirectory) {
         previous_ = fs::current_path();
         fs::current_path(path_);
@@ -64,7 +64,7 @@ ScratchFolder::~ScratchFolder() {
         fs::current_path(previous_, ignored);
     }
     fs::remove_all(path_, ignored);
-    liveFolders().remove(path_);
+    liveFolders().erase(path_);
 }
 
 std::string ScratchFolder::write(const std::string& name, const std::string& bytes) const {

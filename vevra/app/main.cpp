@@ -54,11 +54,13 @@ int main(int argc, char** argv) {
     // instead of 0.6 s. Drivers other than llvmpipe ignore the variable, and
     // a value the user has set is kept.
     setenv("LP_NUM_THREADS", "0", 0);
+    // The window's size and place are set before glutInit, so that a -geometry of the user's,
+    // which glutInit reads, takes their place.
+    glutInitWindowSize(kWindowWidth, kWindowHeight);
+    glutInitWindowPosition(0, 0);
     glutInit(&argc, argv);
     refuseLeftoverArguments(argc, argv);
     watchDisplay();
-    glutInitWindowSize(kWindowWidth, kWindowHeight);
-    glutInitWindowPosition(0, 0);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Simple Floating Point Texture");
     glewInit();

@@ -135,6 +135,10 @@ void Simulator::createTargets() {
     }
 }
 
+void Simulator::setPassLog(std::vector<PassRecord>* log) {
+    m_state->setLog(log);
+}
+
 void Simulator::exchange(Role a, Role b) {
     DrawObject* t = m_targets[a];
     m_targets[a] = m_targets[b];

@@ -33,6 +33,7 @@ struct StartArrays;
 class Tekstur;
 class DrawObject;
 class PassState;
+struct PassRecord;
 
 class Simulator {
   public:
@@ -90,6 +91,9 @@ class Simulator {
     void skrivTeksturer();
     // On by default; the step benchmark turns it off to time the passes alone.
     void setDumpEnabled(bool enabled) { m_dumpEnabled = enabled; }
+    // While set, every pass of a step is recorded there; the step benchmark
+    // replays them with a trivial program.
+    void setPassLog(std::vector<PassRecord>* log);
     // The springs' stiffness (N/m) and damping (N s/m) from the next step on;
     // the sheet's own are too stiff and too weakly damped for a test to see
     // each term of the force alone.

@@ -6,6 +6,11 @@
 // first calls glTextureBarrier(). Var coordinates are handed over plus one
 // (simulator_pass_helpers.h), so the first copy of a step, before any scalar
 // product has set them, copies its source unchanged.
+//
+// No pass clears its target: each draws over the whole of its viewport, and
+// where that is the whole target every texel is written anyway (no program
+// discards a fragment, nothing blends). A clear there cost about a tenth of
+// the step above its pass floor (bench/vevra) and changed no result.
 #include <utility>
 
 #include <GL/glew.h>
@@ -23,11 +28,6 @@ namespace {
 // Depth of the quad and of the line; inside the unit cube of the projection.
 constexpr float kZ = -0.5f;
 
-void viewportAndClear(PassState& state, int width, int height) {
-    state.viewport(0, 0, width, height);
-    glClear(kPassClear);
-}
-
 }  // namespace
 
 void Simulator::drawQuad() {
@@ -42,6 +42,7 @@ void Simulator::drawQuad() {
     glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 1.0f);
     glVertex3f(-1.0f, 1.0f, kZ);
     glEnd();
+    m_state->drew();
 }
 
 // Runs in the viewport that the preceding pass left: the caller's W x H.
@@ -67,7 +68,7 @@ void Simulator::kopierVek(DrawObject* target, DrawObject* source, int width, int
     CGparameter* par = m_kopier->m_fragmentParams;
     m_state->bindInput(GL_TEXTURE0, *source, par[program::kKoV]);
     setSize(*m_state, par[program::kKoSize], width, height);
-    viewportAndClear(*m_state, width, height);
+    m_state->viewport(0, 0, width, height);
     drawQuad();
 }
 
@@ -80,7 +81,7 @@ void Simulator::filtrer(DrawObject* target, DrawObject* source, Tekstur* S, int 
     m_state->bindInput(GL_TEXTURE0, *source, par[program::kFiV]);
     m_state->bindInput(GL_TEXTURE1, *S, par[program::kFiS]);
     setSize(*m_state, par[program::kFiSize], width, height);
-    viewportAndClear(*m_state, width, height);
+    m_state->viewport(0, 0, width, height);
     drawQuad();
 }
 
@@ -99,7 +100,7 @@ void Simulator::scaledVectorPass(CGStruct* vekVek, DrawObject* target, DrawObjec
     setSize(*m_state, par[program::kVvSize], width, height);
     setVarTexel(*m_state, par[program::kVvIndA], indA);
     setVarTexel(*m_state, par[program::kVvIndB], indB);
-    viewportAndClear(*m_state, width, height);
+    m_state->viewport(0, 0, width, height);
     drawQuad();
 }
 
@@ -124,7 +125,7 @@ void Simulator::sumVekVekA(DrawObject* target, DrawObject* v0, DrawObject* v1, i
     m_state->bindInput(GL_TEXTURE1, *v1, par[program::kVaV1]);
     setSize(*m_state, par[program::kVaSize], width, height);
     m_state->set1f(par[program::kVaFaktor], faktor);
-    viewportAndClear(*m_state, width, height);
+    m_state->viewport(0, 0, width, height);
     drawQuad();
 }
 
@@ -140,7 +141,7 @@ void Simulator::mulIMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S
     m_state->bindInput(GL_TEXTURE2, *vector, par[program::kImVek]);
     setSize(*m_state, par[program::kImSize], width, height);
     m_state->set1f(par[program::kImFaktor], faktor);
-    viewportAndClear(*m_state, width, height);
+    m_state->viewport(0, 0, width, height);
     drawQuad();
 }
 
@@ -158,7 +159,7 @@ void Simulator::mulSMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S
     setSize(*m_state, par[program::kSmSize], width, height);
     setSize(*m_state, par[program::kSmSizeBIG], kBlockWidth, 3 * width * height);
     m_state->set1f(par[program::kSmFaktor], faktor);
-    viewportAndClear(*m_state, width, height);
+    m_state->viewport(0, 0, width, height);
     drawQuad();
 }
 
@@ -176,7 +177,7 @@ void Simulator::dotVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, in
     m_state->bindInput(GL_TEXTURE0, *v0, par[program::kMpV0]);
     m_state->bindInput(GL_TEXTURE1, *v1, par[program::kMpV1]);
     setSize(*m_state, par[program::kMpSize], width, height);
-    viewportAndClear(*m_state, width, height);
+    m_state->viewport(0, 0, width, height);
     drawQuad();
 
     int w = width;
@@ -239,5 +240,6 @@ void Simulator::sumRekke() {
         glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 1.0f);
         glVertex3f(x, 1.0f, kZ);
         glEnd();
+        m_state->drew();
     }
 }

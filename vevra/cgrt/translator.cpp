@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "vevra/cgrt/cost_bound.h"
 #include "vevra/cgrt/entry_main.h"
 #include "vevra/cgrt/int_intrinsics.h"
 #include "vevra/cgrt/lexer.h"
@@ -971,6 +972,12 @@ Translation translate(std::string_view source, std::string_view entry, Stage sta
     Translation result = Translator(lexed.tokens, lexed.lines, entry, stage).run();
     if (result.ok) {
         result.files = lexed.lines.files;
+        result.log = costExcess(result.glsl, result.files);
+    }
+    if (!result.log.empty()) {
+        Translation failed;
+        failed.log = result.log;
+        return failed;
     }
     return result;
 }

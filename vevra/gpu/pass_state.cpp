@@ -45,6 +45,7 @@ void PassState::forget() {
 }
 
 void PassState::setTarget(const Draw& target) {
+    m_target = &target;
     if (m_fbo != target.m_fbo) {
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target.m_fbo);
         m_fbo = target.m_fbo;
@@ -158,5 +159,11 @@ void PassState::identityModelView() {
     if (!m_identityLoaded) {
         glLoadIdentity();
         m_identityLoaded = true;
+    }
+}
+
+void PassState::drew() {
+    if (m_log != nullptr) {
+        m_log->push_back({m_target, m_viewport[2], m_viewport[3]});
     }
 }

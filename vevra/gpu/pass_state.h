@@ -21,6 +21,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <vector>
 
 #include <GL/glew.h>
 
@@ -29,6 +30,13 @@
 class CGStruct;
 class Draw;
 class Tekstur;
+
+// One draw of a run: the target it drew into and the viewport it covered.
+struct PassRecord {
+    const Draw* target;
+    int width;
+    int height;
+};
 
 class PassState {
   public:
@@ -51,6 +59,11 @@ class PassState {
     void viewport(int x, int y, int width, int height);
     // Loads the identity onto the model-view matrix, which must be current.
     void identityModelView();
+
+    // Each pass says so after its draw; while a log is set, the draw is
+    // recorded there (the step benchmark replays a step's passes from it).
+    void drew();
+    void setLog(std::vector<PassRecord>* log) { m_log = log; }
 
   private:
     // Texture units the passes use.
@@ -85,6 +98,8 @@ class PassState {
     std::array<int, 4> m_viewport{};
     bool m_viewportKnown = false;
     bool m_identityLoaded = false;
+    const Draw* m_target = nullptr;  // of the last setTarget
+    std::vector<PassRecord>* m_log = nullptr;
 };
 
 // A run of passes: begins the state's run unless one is running already, and

@@ -53,14 +53,18 @@ FlatCloth::FlatCloth(const Fabric& built)
         const auto end = col.begin() + rowStart[i + 1];
         return static_cast<int>(std::lower_bound(begin, end, j) - col.begin());
     };
+    std::vector<std::vector<RowSpring>> touching(n);
     for (int e = 0; e < built.mesh.edgeCount; ++e) {
         const Spring& s = *built.mesh.edges[e];
-        springs.push_back(
-            {s.a,
-             s.b,
-             s.kind,
-             s.rest,
-             {slotOf(s.a, s.a), slotOf(s.a, s.b), slotOf(s.b, s.a), slotOf(s.b, s.b)}});
+        springs.push_back({s.a, s.b, s.kind, s.rest});
+        touching[s.a].push_back({e, slotOf(s.a, s.b), false});
+        touching[s.b].push_back({e, slotOf(s.b, s.a), true});
+    }
+    states.resize(springs.size());
+    rowSpringStart.assign(1, 0);
+    for (const std::vector<RowSpring>& row : touching) {
+        rowSprings.insert(rowSprings.end(), row.begin(), row.end());
+        rowSpringStart.push_back(static_cast<int>(rowSprings.size()));
     }
     const size_t blocks = col.size();
     dFdx.assign(9 * blocks, 0.0);
@@ -84,30 +88,42 @@ FlatCloth::FlatCloth(const Fabric& built)
 void FlatCloth::beregnF() {
     std::fill(dFdx.begin(), dFdx.end(), 0.0);
     std::fill(dFdv.begin(), dFdv.end(), 0.0);
-    for (int p = 0; p < n; ++p) {
-        F[3 * p] = 0.0;
-        F[3 * p + 1] = 0.0;
-        F[3 * p + 2] = kGravity * w;
-    }
-    for (const SpringSlots& spring : springs) {
+    for (size_t e = 0; e < springs.size(); ++e) {
+        const SpringEnds& spring = springs[e];
         const int a = spring.a;
         const int b = spring.b;
-        const SpringForce k =
-            springForce(particle(x, b) - particle(x, a), particle(v, b) - particle(v, a),
-                        spring.rest, constantsFor(spring.kind));
-        F[3 * a] += k.force.x;
-        F[3 * a + 1] += k.force.y;
-        F[3 * a + 2] += k.force.z;
-        F[3 * b] -= k.force.x;
-        F[3 * b + 1] -= k.force.y;
-        F[3 * b + 2] -= k.force.z;
-        for (int block = 0; block < 4; ++block) {
-            double* kx = &dFdx[9 * static_cast<size_t>(spring.slot[block])];
-            double* kv = &dFdv[9 * static_cast<size_t>(spring.slot[block])];
-            for (int e = 0; e < 9; ++e) {
-                kx[e] += k.dFdx[block].m[e];
-                kv[e] += k.dFdv[block].m[e];
+        states[e] = springState(particle(x, b) - particle(x, a), particle(v, b) - particle(v, a),
+                                spring.rest, constantsFor(spring.kind));
+    }
+    for (int p = 0; p < n; ++p) {
+        double f[3] = {0.0, 0.0, kGravity * w};
+        for (int k = rowSpringStart[p]; k < rowSpringStart[p + 1]; ++k) {
+            const RowSpring& end = rowSprings[k];
+            const SpringState& s = states[end.spring];
+            const int first = end.atB ? 2 : 0;
+            const int slots[2] = {end.atB ? end.otherSlot : diagSlot[p],
+                                  end.atB ? diagSlot[p] : end.otherSlot};
+            for (int c = 0; c < 2; ++c) {
+                const SpringBlock block = springBlock(s, first + c);
+                double* kx = &dFdx[9 * static_cast<size_t>(slots[c])];
+                double* kv = &dFdv[9 * static_cast<size_t>(slots[c])];
+                for (int e = 0; e < 9; ++e) {
+                    kx[e] += block.dFdx.m[e];
+                    kv[e] += block.dFdv.m[e];
+                }
             }
+            if (end.atB) {
+                f[0] -= s.force.x;
+                f[1] -= s.force.y;
+                f[2] -= s.force.z;
+            } else {
+                f[0] += s.force.x;
+                f[1] += s.force.y;
+                f[2] += s.force.z;
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            F[3 * p + c] = f[c];
         }
     }
 }

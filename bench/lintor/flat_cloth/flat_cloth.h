@@ -1,9 +1,11 @@
 // FlatCloth: the same cloth step as Fabric::beregnF and Fabric::step, stage
 // for stage and with the same arithmetic in the same order, on plain arrays:
 // the block pattern is fixed once in compressed rows (sorted columns per
-// block row), every spring knows the four block slots it adds into, and each
-// matrix or vector of the step is one flat array. Each spring's force and
-// blocks come from the library's own kernel (springForce). Only the storage
+// block row), every row lists the springs that touch it with the block
+// slots they add into, and each matrix or vector of the step is one flat
+// array. The force evaluation is the library's: every spring evaluated once
+// by the library's own kernel (springState), then every row gathers its
+// springs' forces and blocks (springBlock) in spring order. Only the storage
 // differs, so it is the yardstick the benchmark measures the linked-list
 // containers, their node pool and their guarded access against; and because
 // the kernel is shared, the equality test guards the storage, not the
@@ -27,11 +29,16 @@ class FlatCloth {
     std::vector<double> x, v, F, acc;
 
   private:
-    struct SpringSlots {
+    struct SpringEnds {
         int a, b;
         int kind;
         double rest;
-        int slot[4];  // blocks (a, a), (a, b), (b, a), (b, b)
+    };
+    // A spring as seen from the row of one of its ends.
+    struct RowSpring {
+        int spring;
+        int otherSlot;  // the block towards the other end
+        bool atB;
     };
 
     void solveJacobi();
@@ -41,7 +48,10 @@ class FlatCloth {
     int fixed;
     double w;
     bool massBuilt = false;
-    std::vector<SpringSlots> springs;
+    std::vector<SpringEnds> springs;
+    std::vector<SpringState> states;
+    std::vector<int> rowSpringStart;  // n + 1 entries
+    std::vector<RowSpring> rowSprings;
     std::vector<int> rowStart;  // n + 1 entries
     std::vector<int> col;       // one per block
     std::vector<int> diagSlot;  // n entries

@@ -21,10 +21,12 @@ struct ToolRun {
     std::string out;
 };
 
-// Runs the tool with the given arguments; standard error is dropped, or read with the output.
-ToolRun run(const std::string& arguments, bool withErrors = false) {
-    const std::string command =
-        std::string(LINTOR_BENCH) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
+// Runs the tool with the given arguments, after the given variable settings;
+// standard error is dropped, or read with the output.
+ToolRun run(const std::string& arguments, bool withErrors = false,
+            const std::string& environment = "") {
+    const std::string command = "env " + environment + " " + std::string(LINTOR_BENCH) + " " +
+                                arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     ToolRun result{-1, ""};
     if (pipe == nullptr) {
@@ -83,6 +85,33 @@ TEST(LintorBenchTest, TimingPrintsMedianAndMinimum) {
         << r.out;
     EXPECT_GE(median, minimum);
     EXPECT_GT(minimum, 0.0);
+}
+
+// LINTOR_THREADS reaches the step of a sheet large enough for threads;
+// a smaller one steps on one thread whatever it says.
+TEST(LintorBenchTest, TimingReportsTheThreadsOfTheStep) {
+    const struct {
+        const char* arguments;
+        const char* environment;
+        int threads;
+    } cases[] = {
+        {"--steps 2 --grid 40", "LINTOR_THREADS=3", 3},
+        {"--steps 2 --grid 40", "OMP_NUM_THREADS=2", 2},
+        {"--steps 2 --grid 20", "LINTOR_THREADS=3", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.environment) + " " + c.arguments);
+        const ToolRun r =
+            run(c.arguments, false, std::string("-u LINTOR_THREADS ") + c.environment);
+        ASSERT_EQ(r.status, 0);
+        double median = -1, minimum = -1;
+        int threads = -1;
+        ASSERT_EQ(std::sscanf(r.out.c_str(), "median_us %lf min_us %lf threads %d", &median,
+                              &minimum, &threads),
+                  3)
+            << r.out;
+        EXPECT_EQ(threads, c.threads);
+    }
 }
 
 TEST(LintorBenchTest, TheDumpHoldsOneFullPrecisionLinePerParticle) {

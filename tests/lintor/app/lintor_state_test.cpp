@@ -1,13 +1,14 @@
 // lintor's own state driven in-process on a hidden window, for the cases a user reaches only by
 // persistence or by the window system: the tuning keys pressed until the sheet's numbers are
-// no longer finite, and a window resized to nothing. The program must keep drawing and taking
-// keys through both, and R must bring back a sheet whose next steps are exactly those of a
-// fresh start.
+// no longer finite, a window resized to nothing, and a solve tolerance its cap cannot reach. The
+// program must keep drawing and taking keys through these, and R must bring back a sheet whose next
+// steps are exactly those of a fresh start.
 #include <gtest/gtest.h>
 
 #include <GL/freeglut.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "hidden_gl_window.h"
@@ -16,6 +17,7 @@
 #include "lintor/app/shell.h"
 #include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
+#include "program.h"
 
 namespace {
 
@@ -103,6 +105,35 @@ TEST_F(LintorState, KeysThatBreakTheSheetLeaveItDrawingAndResetBringsItBack) {
     // Nothing of the breakdown is left in the solver's state: the steps repeat bit for bit.
     EXPECT_EQ(values(fabric.x), freshX);
     EXPECT_EQ(values(fabric.v), freshV);
+}
+
+// A tolerance the cap cannot reach is said once, not at every frame, and again after a step
+// that reached it; the overlay's solve line is drawn with the rest.
+TEST_F(LintorState, ACapThatRunsOutIsSaidOnceUntilAStepReachesTheToleranceAgain) {
+    const SolveOptions before = solveOptions;
+    solveOptions.toleranceGiven = solveOptions.maxSweepsGiven = true;
+    solveOptions.settings.tolerance = 1e-9;
+    solveOptions.settings.maxSweeps = 3;
+    press('p');
+    testing::internal::CaptureStdout();
+    frames(kFrames);
+    EXPECT_EQ(lastSolve.sweeps, 3);
+    EXPECT_FALSE(lastSolve.reachedTolerance);
+    solveOptions.settings.tolerance = 0.01;
+    solveOptions.settings.maxSweeps = 1000;
+    frames(1);
+    EXPECT_TRUE(lastSolve.reachedTolerance);
+    solveOptions.settings.tolerance = 1e-9;
+    solveOptions.settings.maxSweeps = 3;
+    frames(kFrames);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countLinesStartingWith(out,
+                                     "Toleransen 1e-09 ble ikke n\xe5"
+                                     "dd p\xe5 3 sveip i steg "),
+              2)
+        << out;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    solveOptions = before;
 }
 
 TEST_F(LintorState, AWindowResizedToNothingKeepsAFiniteProjection) {

@@ -50,8 +50,8 @@ long heapInUse() {
 #endif
 }
 
-int nonFinite(Simulator::Role rolle) {
-    const DrawObject* target = simulator->target(rolle);
+int nonFinite(Simulator::Role role) {
+    const DrawObject* target = simulator->target(role);
     std::vector<float> texels(4 * kGrid * kGrid);
     lesTekstur(target->m_fbo, target->m_attachment, kGrid, kGrid, texels.data());
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);

@@ -24,11 +24,11 @@ class SimulatorConstruction : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         testing::internal::CaptureStdout();
-        sim = lagSimulator(W, H);
-        utskrift = new std::string(testing::internal::GetCapturedStdout());
+        sim = makeSimulator(W, H);
+        output = new std::string(testing::internal::GetCapturedStdout());
     }
 
-    static std::vector<float> les(Tekstur* t) {
+    static std::vector<float> read(Tekstur* t) {
         std::vector<float> data(4 * t->getWidth() * t->getHeight());
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t->getId());
@@ -37,38 +37,38 @@ class SimulatorConstruction : public testing::Test {
     }
 
     static Simulator* sim;
-    static std::string* utskrift;
+    static std::string* output;
 };
 
 Simulator* SimulatorConstruction::sim = nullptr;
-std::string* SimulatorConstruction::utskrift = nullptr;
+std::string* SimulatorConstruction::output = nullptr;
 
 TEST_F(SimulatorConstruction, ReportsEveryProgramTheGridAndEverySpringFromBothEnds) {
-    std::istringstream linjer(*utskrift);
-    std::string linje;
-    int programmer = 0;
-    int avstander = 0;
-    int gitter = 0;
-    std::string foersteAvstand;
-    while (std::getline(linjer, linje)) {
-        programmer += linje.rfind("Skal lage CGStruct(", 0) == 0;
-        gitter += linje == "(10, 10)";
-        if (linje.rfind("Sjekker avstand mellom ", 0) == 0) {
-            if (avstander++ == 0) {
-                foersteAvstand = linje;
+    std::istringstream lines(*output);
+    std::string line;
+    int programs = 0;
+    int distances = 0;
+    int grid = 0;
+    std::string firstDistance;
+    while (std::getline(lines, line)) {
+        programs += line.rfind("Skal lage CGStruct(", 0) == 0;
+        grid += line == "(10, 10)";
+        if (line.rfind("Sjekker avstand mellom ", 0) == 0) {
+            if (distances++ == 0) {
+                firstDistance = line;
             }
         }
-        EXPECT_EQ(linje.find("Klarte ikke"), std::string::npos) << linje;
-        EXPECT_EQ(linje.find("GL-error"), std::string::npos) << linje;
+        EXPECT_EQ(line.find("Klarte ikke"), std::string::npos) << line;
+        EXPECT_EQ(line.find("GL-error"), std::string::npos) << line;
     }
-    EXPECT_EQ(programmer, 21);
-    EXPECT_EQ(gitter, 1);
-    EXPECT_EQ(avstander, 1836);
-    EXPECT_EQ(foersteAvstand, "Sjekker avstand mellom (0, 0) og (1, 0) med offset (1, 0)");
+    EXPECT_EQ(programs, 21);
+    EXPECT_EQ(grid, 1);
+    EXPECT_EQ(distances, 1836);
+    EXPECT_EQ(firstDistance, "Sjekker avstand mellom (0, 0) og (1, 0) med offset (1, 0)");
 }
 
 TEST_F(SimulatorConstruction, RestLengthsCoverExactlyThePartnersInsideTheGrid) {
-    const std::vector<float> rest = les(sim->rest());
+    const std::vector<float> rest = read(sim->rest());
     ASSERT_EQ(rest.size(), 4u * 26 * N);
     auto texel = [&](int p, int k) { return &rest[4 * (p * 26 + k)]; };
     for (int p = 0; p < N; ++p) {
@@ -76,13 +76,13 @@ TEST_F(SimulatorConstruction, RestLengthsCoverExactlyThePartnersInsideTheGrid) {
         const int r = p / W;
         // Partners inside the grid: the columns times the rows of the 5 x 5
         // window clipped to the grid, less the particle itself.
-        const int kolonner = std::min(c + 2, W - 1) - std::max(c - 2, 0) + 1;
-        const int rader = std::min(r + 2, H - 1) - std::max(r - 2, 0) + 1;
-        int partnere = 0;
+        const int columns = std::min(c + 2, W - 1) - std::max(c - 2, 0) + 1;
+        const int rows = std::min(r + 2, H - 1) - std::max(r - 2, 0) + 1;
+        int partners = 0;
         for (int k = 0; k < 26; ++k) {
             const float* t = texel(p, k);
             if (t[0] != 0.0f) {
-                ++partnere;
+                ++partners;
                 EXPECT_EQ(t[1], t[0]);
                 EXPECT_EQ(t[2], t[0]);
                 EXPECT_EQ(t[3], static_cast<float>(k));
@@ -90,7 +90,7 @@ TEST_F(SimulatorConstruction, RestLengthsCoverExactlyThePartnersInsideTheGrid) {
                 EXPECT_TRUE(t[1] == 0.0f && t[2] == 0.0f && t[3] == 0.0f) << p << " " << k;
             }
         }
-        EXPECT_EQ(partnere, kolonner * rader - 1) << "particle " << p;
+        EXPECT_EQ(partners, columns * rows - 1) << "particle " << p;
         EXPECT_EQ(texel(p, 0)[0], 0.0f);
         EXPECT_EQ(texel(p, 13)[0], 0.0f);
     }
@@ -111,15 +111,15 @@ TEST_F(SimulatorConstruction, RestLengthsCoverExactlyThePartnersInsideTheGrid) {
 }
 
 TEST_F(SimulatorConstruction, FilterFixesRowZeroOnly) {
-    const std::vector<float> S = les(sim->S());
+    const std::vector<float> S = read(sim->S());
     ASSERT_EQ(S.size(), 4u * W * 3 * H);
     for (int r = 0; r < H; ++r) {
         for (int c = 0; c < W; ++c) {
             for (int e = 0; e < 3; ++e) {
                 const float* t = &S[4 * ((3 * r + e) * W + c)];
                 for (int m = 0; m < 4; ++m) {
-                    const float forventet = (r > 0 && m == e) ? 1.0f : 0.0f;
-                    EXPECT_EQ(t[m], forventet) << c << " " << r << " " << e << " " << m;
+                    const float expected = (r > 0 && m == e) ? 1.0f : 0.0f;
+                    EXPECT_EQ(t[m], expected) << c << " " << r << " " << e << " " << m;
                 }
             }
         }
@@ -127,8 +127,8 @@ TEST_F(SimulatorConstruction, FilterFixesRowZeroOnly) {
 }
 
 TEST_F(SimulatorConstruction, TargetsStartFromTheFlatSheetAtRest) {
-    for (Simulator::Role rolle : {Simulator::kF, Simulator::kPos, Simulator::kPosFoer}) {
-        const std::vector<float> x = lesTilbake(sim->target(rolle), W, H);
+    for (Simulator::Role role : {Simulator::kF, Simulator::kPos, Simulator::kPosFoer}) {
+        const std::vector<float> x = readBack(sim->target(role), W, H);
         for (int p = 0; p < N; ++p) {
             EXPECT_EQ(x[4 * p + 0], 2.0f * (p % W));
             EXPECT_EQ(x[4 * p + 1], 1.0f * (p / W));
@@ -137,27 +137,27 @@ TEST_F(SimulatorConstruction, TargetsStartFromTheFlatSheetAtRest) {
         }
     }
     const std::vector<float> null(4 * N, 0.0f);
-    for (Simulator::Role rolle :
+    for (Simulator::Role role :
          {Simulator::kVel, Simulator::kVelFoer, Simulator::kB, Simulator::kB1, Simulator::kP,
           Simulator::kP1, Simulator::kNullVek}) {
-        EXPECT_EQ(lesTilbake(sim->target(rolle), W, H), null) << "role " << rolle;
+        EXPECT_EQ(readBack(sim->target(role), W, H), null) << "role " << role;
     }
-    const std::vector<float> nullBlokk(4 * 26 * 3 * N, 0.0f);
-    for (Simulator::Role rolle : {Simulator::kDFDX, Simulator::kDFDV, Simulator::kA}) {
-        EXPECT_EQ(lesTilbake(sim->target(rolle), 26, 3 * N), nullBlokk) << "role " << rolle;
+    const std::vector<float> zeroBlock(4 * 26 * 3 * N, 0.0f);
+    for (Simulator::Role role : {Simulator::kDFDX, Simulator::kDFDV, Simulator::kA}) {
+        EXPECT_EQ(readBack(sim->target(role), 26, 3 * N), zeroBlock) << "role " << role;
     }
-    EXPECT_EQ(les(sim->masse()), std::vector<float>(4 * N, 1.0f));
+    EXPECT_EQ(read(sim->masse()), std::vector<float>(4 * N, 1.0f));
 }
 
 // The first copy of a step runs before any scalar product has given the copy
 // program its indices; whatever Var holds, it must copy unscaled.
 TEST_F(SimulatorConstruction, FirstCopyIgnoresVarBeforeAnyIndexIsSet) {
-    lastOpp(sim->target(Simulator::kVar), tilfeldige(4 * N, -3.0f, 3.0f, 7));
-    const std::vector<float> kilde = tilfeldige(4 * N, -10.0f, 10.0f, 8);
-    lastOpp(sim->target(Simulator::kQS), kilde);
-    forberedPasser();
+    upload(sim->target(Simulator::kVar), randomValues(4 * N, -3.0f, 3.0f, 7));
+    const std::vector<float> source = randomValues(4 * N, -10.0f, 10.0f, 8);
+    upload(sim->target(Simulator::kQS), source);
+    preparePasses();
     sim->kopierVek(sim->target(Simulator::kDV1), sim->target(Simulator::kQS), W, H);
-    EXPECT_EQ(lesTilbake(sim->target(Simulator::kDV1), W, H), kilde);
+    EXPECT_EQ(readBack(sim->target(Simulator::kDV1), W, H), source);
 }
 
 }  // namespace

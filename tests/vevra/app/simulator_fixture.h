@@ -15,14 +15,14 @@ class Tekstur;
 // A new simulator for a W x H grid, with the context made current and the
 // texture-name pool filled on first use. Like the program's, it lives until
 // the process ends.
-Simulator* lagSimulator(int width, int height);
+Simulator* makeSimulator(int width, int height);
 
 // The projection and state that the passes expect, as a step sets them.
-void forberedPasser();
+void preparePasses();
 
-std::vector<float> lesTilbake(const DrawObject* target, int width, int height);
-void lastOpp(const DrawObject* target, const std::vector<float>& data);
-void lastOpp(Tekstur* tekstur, const std::vector<float>& data);
+std::vector<float> readBack(const DrawObject* target, int width, int height);
+void upload(const DrawObject* target, const std::vector<float>& data);
+void upload(Tekstur* texture, const std::vector<float>& data);
 
 // Uniformly distributed floats in [lo, hi), reproducibly from a fixed seed.
-std::vector<float> tilfeldige(int antall, float lo, float hi, unsigned seed);
+std::vector<float> randomValues(int count, float lo, float hi, unsigned seed);

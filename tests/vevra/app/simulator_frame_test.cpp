@@ -27,7 +27,7 @@ class ShellFrame : public testing::Test {
     static GLenum posAttachment() { return simulator->target(Simulator::kPos)->m_attachment; }
 
     // One frame, and whether it dumped, which only a step does.
-    static bool rammeMedSteg() {
+    static bool frameWithStep() {
         testing::internal::CaptureStdout();
         display();
         return testing::internal::GetCapturedStdout().find("Skriver teksturer\n") !=
@@ -39,15 +39,15 @@ TEST_F(ShellFrame, TwoPressesBeforeAFrameCancelAndOneRunsOneStep) {
     const GLenum start = posAttachment();
     keyboard('p', 0, 0);
     keyboard('P', 0, 0);
-    EXPECT_FALSE(rammeMedSteg());
+    EXPECT_FALSE(frameWithStep());
     EXPECT_EQ(posAttachment(), start);
 
     keyboard('p', 0, 0);
-    EXPECT_TRUE(rammeMedSteg());
+    EXPECT_TRUE(frameWithStep());
     EXPECT_NE(posAttachment(), start);
     EXPECT_FALSE(stepRequested);
 
-    EXPECT_FALSE(rammeMedSteg());
+    EXPECT_FALSE(frameWithStep());
 }
 
 }  // namespace

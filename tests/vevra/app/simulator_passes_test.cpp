@@ -19,54 +19,54 @@ namespace {
 constexpr int W = 10;
 constexpr int H = 10;
 constexpr int N = W * H;
-constexpr int kBlokkHoeyde = 3 * N;
+constexpr int kBlockHeight = 3 * N;
 
 using Role = Simulator::Role;
 using VarTexel = Simulator::VarTexel;
 
 // Scalars placed in Var for the factor cases.
-constexpr VarTexel kTo = {0, 1};    // holds 2.5
-constexpr VarTexel kFire = {0, 2};  // holds -4
-constexpr VarTexel kNull = {0, 3};  // holds 0
+constexpr VarTexel kTwo = {0, 1};   // holds 2.5
+constexpr VarTexel kFour = {0, 2};  // holds -4
+constexpr VarTexel kZero = {0, 3};  // holds 0
 
 class SimulatorPasses : public testing::Test {
   protected:
-    static void SetUpTestSuite() { sim = lagSimulator(W, H); }
+    static void SetUpTestSuite() { sim = makeSimulator(W, H); }
 
     void SetUp() override {
-        forberedPasser();
+        preparePasses();
         glViewport(0, 0, W, H);
-        u = tilfeldige(4 * N, -5.0f, 5.0f, 1);
-        w = tilfeldige(4 * N, -5.0f, 5.0f, 2);
-        var = tilfeldige(4 * N, -1.0f, 1.0f, 3);
-        settVar(kTo, 2.5f);
-        settVar(kFire, -4.0f);
-        settVar(kNull, 0.0f);
-        lastOpp(sim->target(Simulator::kDV), u);
-        lastOpp(sim->target(Simulator::kC), w);
-        lastOpp(sim->target(Simulator::kVar), var);
+        u = randomValues(4 * N, -5.0f, 5.0f, 1);
+        w = randomValues(4 * N, -5.0f, 5.0f, 2);
+        var = randomValues(4 * N, -1.0f, 1.0f, 3);
+        setVar(kTwo, 2.5f);
+        setVar(kFour, -4.0f);
+        setVar(kZero, 0.0f);
+        upload(sim->target(Simulator::kDV), u);
+        upload(sim->target(Simulator::kC), w);
+        upload(sim->target(Simulator::kVar), var);
     }
 
-    void settVar(VarTexel i, float s) {
+    void setVar(VarTexel i, float s) {
         for (int m = 0; m < 4; ++m) {
             var[4 * (i.y * W + i.x) + m] = s;
         }
     }
 
     // Row 0 of the sheet is fixed: the filter zeroes its particles.
-    static bool fri(int p) { return p >= W; }
+    static bool isFree(int p) { return p >= W; }
 
     static DrawObject* t(Role r) { return sim->target(r); }
 
-    static void forventLik(const std::vector<float>& gpu, const std::vector<float>& cpu,
-                           double toleranse, const std::string& hva) {
+    static void expectNear(const std::vector<float>& gpu, const std::vector<float>& cpu,
+                           double tolerance, const std::string& what) {
         ASSERT_EQ(gpu.size(), cpu.size());
         for (size_t i = 0; i < cpu.size(); ++i) {
             if (i % 4 == 3) {
                 continue;
             }
-            ASSERT_NEAR(gpu[i], cpu[i], toleranse * (1.0 + std::abs(cpu[i])))
-                << hva << " texel " << i / 4 << " float " << i % 4;
+            ASSERT_NEAR(gpu[i], cpu[i], tolerance * (1.0 + std::abs(cpu[i])))
+                << what << " texel " << i / 4 << " float " << i % 4;
         }
     }
 
@@ -79,73 +79,75 @@ class SimulatorPasses : public testing::Test {
 Simulator* SimulatorPasses::sim = nullptr;
 
 TEST_F(SimulatorPasses, VectorPassesComputeTheirFormula) {
-    std::vector<float> diag = tilfeldige(4 * N, 0.5f, 2.0f, 4);
-    lastOpp(t(Simulator::kP), diag);
+    std::vector<float> diag = randomValues(4 * N, 0.5f, 2.0f, 4);
+    upload(t(Simulator::kP), diag);
 
-    struct Tilfelle {
-        std::string navn;
-        std::function<void()> kjoer;
-        std::function<float(int p, int e)> forventet;
+    struct Case {
+        std::string name;
+        std::function<void()> run;
+        std::function<float(int p, int e)> expected;
     };
-    const auto ut = [](int p, int e, const std::vector<float>& a) { return a[4 * p + e]; };
-    DrawObject* maal = t(Simulator::kDV1);
-    const Tilfelle tilfeller[] = {
+    const auto component = [](int p, int e, const std::vector<float>& a) { return a[4 * p + e]; };
+    DrawObject* output = t(Simulator::kDV1);
+    const Case cases[] = {
         {"sumVekVek without factor",
          [&] {
-             sim->sumVekVek(maal, t(Simulator::kDV), t(Simulator::kC), W, H, Simulator::kNoTexel,
+             sim->sumVekVek(output, t(Simulator::kDV), t(Simulator::kC), W, H, Simulator::kNoTexel,
                             Simulator::kNoTexel);
          },
-         [&](int p, int e) { return ut(p, e, u) + ut(p, e, w); }},
+         [&](int p, int e) { return component(p, e, u) + component(p, e, w); }},
         {"sumVekVek with indA / indB",
-         [&] { sim->sumVekVek(maal, t(Simulator::kDV), t(Simulator::kC), W, H, kTo, kFire); },
-         [&](int p, int e) { return ut(p, e, u) + (2.5f / -4.0f) * ut(p, e, w); }},
+         [&] { sim->sumVekVek(output, t(Simulator::kDV), t(Simulator::kC), W, H, kTwo, kFour); },
+         [&](int p, int e) { return component(p, e, u) + (2.5f / -4.0f) * component(p, e, w); }},
         {"sumVekVek with indB alone",
          [&] {
-             sim->sumVekVek(maal, t(Simulator::kDV), t(Simulator::kC), W, H, Simulator::kNoTexel,
-                            kFire);
+             sim->sumVekVek(output, t(Simulator::kDV), t(Simulator::kC), W, H, Simulator::kNoTexel,
+                            kFour);
          },
-         [&](int p, int e) { return ut(p, e, u) + (1.0f / -4.0f) * ut(p, e, w); }},
+         [&](int p, int e) { return component(p, e, u) + (1.0f / -4.0f) * component(p, e, w); }},
         {"sumVekVek with a zero denominator",
-         [&] { sim->sumVekVek(maal, t(Simulator::kDV), t(Simulator::kC), W, H, kTo, kNull); },
-         [&](int p, int e) { return ut(p, e, u); }},
+         [&] { sim->sumVekVek(output, t(Simulator::kDV), t(Simulator::kC), W, H, kTwo, kZero); },
+         [&](int p, int e) { return component(p, e, u); }},
         {"minusVekVek with indA alone",
          [&] {
-             sim->minusVekVek(maal, t(Simulator::kDV), t(Simulator::kC), W, H, kFire,
+             sim->minusVekVek(output, t(Simulator::kDV), t(Simulator::kC), W, H, kFour,
                               Simulator::kNoTexel);
          },
-         [&](int p, int e) { return ut(p, e, u) + 4.0f * ut(p, e, w); }},
+         [&](int p, int e) { return component(p, e, u) + 4.0f * component(p, e, w); }},
         {"sumVekVekA",
-         [&] { sim->sumVekVekA(maal, t(Simulator::kDV), t(Simulator::kC), W, H, 0.01f); },
-         [&](int p, int e) { return 0.01f * ut(p, e, u) + ut(p, e, w); }},
-        {"filtrer", [&] { sim->filtrer(maal, t(Simulator::kDV), sim->S(), W, H); },
-         [&](int p, int e) { return fri(p) ? ut(p, e, u) : 0.0f; }},
+         [&] { sim->sumVekVekA(output, t(Simulator::kDV), t(Simulator::kC), W, H, 0.01f); },
+         [&](int p, int e) { return 0.01f * component(p, e, u) + component(p, e, w); }},
+        {"filtrer", [&] { sim->filtrer(output, t(Simulator::kDV), sim->S(), W, H); },
+         [&](int p, int e) { return isFree(p) ? component(p, e, u) : 0.0f; }},
         {"mulIMatVekFil",
          [&] {
-             sim->mulIMatVekFil(maal, t(Simulator::kP), sim->S(), t(Simulator::kDV), W, H, 2.0f);
+             sim->mulIMatVekFil(output, t(Simulator::kP), sim->S(), t(Simulator::kDV), W, H, 2.0f);
          },
-         [&](int p, int e) { return fri(p) ? 2.0f * ut(p, e, diag) * ut(p, e, u) : 0.0f; }},
+         [&](int p, int e) {
+             return isFree(p) ? 2.0f * component(p, e, diag) * component(p, e, u) : 0.0f;
+         }},
     };
-    for (const Tilfelle& tilfelle : tilfeller) {
-        tilfelle.kjoer();
-        std::vector<float> forventet(4 * N, 0.0f);
+    for (const Case& testCase : cases) {
+        testCase.run();
+        std::vector<float> expected(4 * N, 0.0f);
         for (int p = 0; p < N; ++p) {
             for (int e = 0; e < 3; ++e) {
-                forventet[4 * p + e] = tilfelle.forventet(p, e);
+                expected[4 * p + e] = testCase.expected(p, e);
             }
         }
-        forventLik(lesTilbake(maal, W, H), forventet, 1e-6, tilfelle.navn);
+        expectNear(readBack(output, W, H), expected, 1e-6, testCase.name);
     }
 }
 
 // Random blocks in every column, also in slot 13 and in the slots whose
 // partner lies outside the grid: those must not contribute.
 TEST_F(SimulatorPasses, BlockProductSumsDiagonalAndPartnersThenFilters) {
-    const std::vector<float> M = tilfeldige(4 * 26 * kBlokkHoeyde, -1.0f, 1.0f, 5);
-    lastOpp(t(Simulator::kA), M);
+    const std::vector<float> M = randomValues(4 * 26 * kBlockHeight, -1.0f, 1.0f, 5);
+    upload(t(Simulator::kA), M);
     sim->mulSMatVekFil(t(Simulator::kQS), t(Simulator::kA), sim->S(), t(Simulator::kDV), W, H,
                        0.5f);
 
-    std::vector<float> forventet(4 * N, 0.0f);
+    std::vector<float> expected(4 * N, 0.0f);
     for (int p = W; p < N; ++p) {
         const int c = p % W;
         const int r = p / W;
@@ -157,21 +159,21 @@ TEST_F(SimulatorPasses, BlockProductSumsDiagonalAndPartnersThenFilters) {
             }
             const int q = qr * W + qc;
             for (int e = 0; e < 3; ++e) {
-                const float* rad = &M[4 * ((3 * p + e) * 26 + k)];
+                const float* row = &M[4 * ((3 * p + e) * 26 + k)];
                 for (int m = 0; m < 3; ++m) {
-                    forventet[4 * p + e] += 0.5f * rad[m] * u[4 * q + m];
+                    expected[4 * p + e] += 0.5f * row[m] * u[4 * q + m];
                 }
             }
         }
     }
-    forventLik(lesTilbake(t(Simulator::kQS), W, H), forventet, 1e-5, "mulSMatVekFil");
+    expectNear(readBack(t(Simulator::kQS), W, H), expected, 1e-5, "mulSMatVekFil");
 }
 
 TEST_F(SimulatorPasses, PreconditionerIsTheDiagonalOfTheDiagonalBlocksAndItsReciprocal) {
-    std::vector<float> A = tilfeldige(4 * 26 * kBlokkHoeyde, 1.0f, 3.0f, 6);
+    std::vector<float> A = randomValues(4 * 26 * kBlockHeight, 1.0f, 3.0f, 6);
     // A zero diagonal entry has the reciprocal 0.
     A[4 * ((3 * 17 + 1) * 26) + 1] = 0.0f;
-    lastOpp(t(Simulator::kA), A);
+    upload(t(Simulator::kA), A);
     sim->genererP(t(Simulator::kP), t(Simulator::kP1), t(Simulator::kA), W, H);
 
     std::vector<float> P(4 * N, 0.0f);
@@ -182,95 +184,96 @@ TEST_F(SimulatorPasses, PreconditionerIsTheDiagonalOfTheDiagonalBlocksAndItsReci
             P1[4 * p + e] = P[4 * p + e] == 0.0f ? 0.0f : 1.0f / P[4 * p + e];
         }
     }
-    forventLik(lesTilbake(t(Simulator::kP), W, H), P, 0.0, "genP");
-    forventLik(lesTilbake(t(Simulator::kP1), W, H), P1, 1e-6, "genP1");
+    expectNear(readBack(t(Simulator::kP), W, H), P, 0.0, "genP");
+    expectNear(readBack(t(Simulator::kP1), W, H), P1, 1e-6, "genP1");
 }
 
 // Integer texel values make every partial sum exact, so a texel counted twice
 // or missed shows; the factor divides by the scalar at indB.
 TEST_F(SimulatorPasses, ScalarProductHalvesAnyAreaIntoOneTexelOfVar) {
-    struct Tilfelle {
-        int bredde;
-        int hoeyde;
+    struct Case {
+        int areaWidth;
+        int areaHeight;
         VarTexel indB;
-        float nevner;
+        float denominator;
     };
-    const Tilfelle tilfeller[] = {
+    const Case cases[] = {
         {10, 10, Simulator::kNoTexel, 1.0f},
         {5, 5, Simulator::kNoTexel, 1.0f},
         {7, 3, Simulator::kNoTexel, 1.0f},
         {1, 1, Simulator::kNoTexel, 1.0f},
-        {10, 10, kFire, -4.0f},
-        {10, 10, kNull, 0.0f},
+        {10, 10, kFour, -4.0f},
+        {10, 10, kZero, 0.0f},
     };
     std::vector<float> a(4 * N, 0.0f);
-    std::vector<float> en(4 * N, 1.0f);
+    std::vector<float> ones(4 * N, 1.0f);
     for (int p = 0; p < N; ++p) {
         a[4 * p + 0] = static_cast<float>(p + 1);
         a[4 * p + 1] = 1.0f;
         a[4 * p + 3] = 1000.0f;  // not part of the vector
     }
-    lastOpp(t(Simulator::kDV), a);
-    lastOpp(t(Simulator::kC), en);
-    constexpr VarTexel kSkrevet = {3, 5};
-    for (const Tilfelle& tilfelle : tilfeller) {
-        lastOpp(t(Simulator::kVar), var);
-        sim->dotVekVek(t(Simulator::kVar), t(Simulator::kDV), t(Simulator::kC), tilfelle.bredde,
-                       tilfelle.hoeyde, kSkrevet.x, kSkrevet.y, Simulator::kNoTexel, tilfelle.indB);
+    upload(t(Simulator::kDV), a);
+    upload(t(Simulator::kC), ones);
+    constexpr VarTexel kWritten = {3, 5};
+    for (const Case& testCase : cases) {
+        upload(t(Simulator::kVar), var);
+        sim->dotVekVek(t(Simulator::kVar), t(Simulator::kDV), t(Simulator::kC), testCase.areaWidth,
+                       testCase.areaHeight, kWritten.x, kWritten.y, Simulator::kNoTexel,
+                       testCase.indB);
         float sum = 0.0f;
-        for (int r = 0; r < tilfelle.hoeyde; ++r) {
-            for (int c = 0; c < tilfelle.bredde; ++c) {
+        for (int r = 0; r < testCase.areaHeight; ++r) {
+            for (int c = 0; c < testCase.areaWidth; ++c) {
                 sum += static_cast<float>(r * W + c + 1) + 1.0f;
             }
         }
-        const float skalar = tilfelle.nevner == 0.0f ? 0.0f : sum / tilfelle.nevner;
-        std::vector<float> forventet = var;
+        const float scalar = testCase.denominator == 0.0f ? 0.0f : sum / testCase.denominator;
+        std::vector<float> expected = var;
         for (int m = 0; m < 4; ++m) {
-            forventet[4 * (kSkrevet.y * W + kSkrevet.x) + m] = skalar;
+            expected[4 * (kWritten.y * W + kWritten.x) + m] = scalar;
         }
-        EXPECT_EQ(lesTilbake(t(Simulator::kVar), W, H), forventet)
-            << tilfelle.bredde << " x " << tilfelle.hoeyde << " / " << tilfelle.nevner;
+        EXPECT_EQ(readBack(t(Simulator::kVar), W, H), expected)
+            << testCase.areaWidth << " x " << testCase.areaHeight << " / " << testCase.denominator;
     }
 }
 
 TEST_F(SimulatorPasses, ScalarProductOfOnesIsThreeTimesTheParticleCount) {
-    const std::vector<float> en(4 * N, 1.0f);
-    lastOpp(t(Simulator::kR), en);
-    lastOpp(t(Simulator::kQS), en);
+    const std::vector<float> ones(4 * N, 1.0f);
+    upload(t(Simulator::kR), ones);
+    upload(t(Simulator::kQS), ones);
     sim->dotVekVek(t(Simulator::kVar), t(Simulator::kR), t(Simulator::kQS), W, H, 0, 3,
                    Simulator::kNoTexel, Simulator::kNoTexel);
-    std::vector<float> forventet = var;
+    std::vector<float> expected = var;
     for (int m = 0; m < 4; ++m) {
-        forventet[4 * (3 * W) + m] = 300.0f;
+        expected[4 * (3 * W) + m] = 300.0f;
     }
-    EXPECT_EQ(lesTilbake(t(Simulator::kVar), W, H), forventet);
+    EXPECT_EQ(readBack(t(Simulator::kVar), W, H), expected);
 }
 
 TEST_F(SimulatorPasses, SumRekkeFillsColumnZeroFromTheRestOfEachRow) {
-    for (Role rolle : {Simulator::kDFDX, Simulator::kDFDV}) {
-        lastOpp(t(rolle), tilfeldige(4 * 26 * kBlokkHoeyde, -1.0f, 1.0f, 9 + rolle));
+    for (Role role : {Simulator::kDFDX, Simulator::kDFDV}) {
+        upload(t(role), randomValues(4 * 26 * kBlockHeight, -1.0f, 1.0f, 9 + role));
     }
-    const std::vector<float> dfdx = lesTilbake(t(Simulator::kDFDX), 26, kBlokkHoeyde);
-    const std::vector<float> dfdv = lesTilbake(t(Simulator::kDFDV), 26, kBlokkHoeyde);
+    const std::vector<float> dfdx = readBack(t(Simulator::kDFDX), 26, kBlockHeight);
+    const std::vector<float> dfdv = readBack(t(Simulator::kDFDV), 26, kBlockHeight);
     sim->sumRekke();
-    for (auto [rolle, foer] :
+    for (auto [role, before] :
          {std::pair{Simulator::kDFDX, &dfdx}, std::pair{Simulator::kDFDV, &dfdv}}) {
-        std::vector<float> forventet = *foer;
-        for (int rad = 0; rad < kBlokkHoeyde; ++rad) {
+        std::vector<float> expected = *before;
+        for (int row = 0; row < kBlockHeight; ++row) {
             for (int m = 0; m < 3; ++m) {
                 float sum = 0.0f;
                 for (int k = 1; k < 26; ++k) {
-                    sum += (*foer)[4 * (rad * 26 + k) + m];
+                    sum += (*before)[4 * (row * 26 + k) + m];
                 }
-                forventet[4 * (rad * 26) + m] = -sum;
+                expected[4 * (row * 26) + m] = -sum;
             }
         }
-        const std::vector<float> etter = lesTilbake(t(rolle), 26, kBlokkHoeyde);
-        forventLik(etter, forventet, 1e-5, "sumRekke role " + std::to_string(rolle));
-        for (int rad = 0; rad < kBlokkHoeyde; ++rad) {
+        const std::vector<float> after = readBack(t(role), 26, kBlockHeight);
+        expectNear(after, expected, 1e-5, "sumRekke role " + std::to_string(role));
+        for (int row = 0; row < kBlockHeight; ++row) {
             for (int i = 4; i < 4 * 26; ++i) {
-                ASSERT_EQ(etter[4 * 26 * rad + i], (*foer)[4 * 26 * rad + i])
-                    << "row " << rad << " column " << i / 4;
+                ASSERT_EQ(after[4 * 26 * row + i], (*before)[4 * 26 * row + i])
+                    << "row " << row << " column " << i / 4;
             }
         }
     }

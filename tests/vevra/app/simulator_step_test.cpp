@@ -27,31 +27,31 @@ using reference::BlockRow;
 using reference::Vec;
 
 // Positions and velocities of the GPU agree with the reference within this.
-constexpr double kTilstandToleranse = 1e-3;
+constexpr double kStateTolerance = 1e-3;
 
 // Absolute tolerances: single-precision rounding is relative to the largest
 // term that enters a value, not to the value.
-void forventVektorer(const std::vector<float>& gpu, const std::vector<Vec>& cpu, double toleranse,
-                     const char* hva) {
+void expectVectors(const std::vector<float>& gpu, const std::vector<Vec>& cpu, double tolerance,
+                   const char* what) {
     ASSERT_EQ(gpu.size(), 4 * cpu.size());
     for (size_t p = 0; p < cpu.size(); ++p) {
         for (int e = 0; e < 3; ++e) {
-            ASSERT_NEAR(gpu[4 * p + e], cpu[p][e], toleranse)
-                << hva << " particle " << p << " component " << e;
+            ASSERT_NEAR(gpu[4 * p + e], cpu[p][e], tolerance)
+                << what << " particle " << p << " component " << e;
         }
     }
 }
 
-void forventBlokker(const std::vector<float>& gpu, const std::vector<BlockRow>& cpu,
-                    double toleranse, const char* hva) {
+void expectBlocks(const std::vector<float>& gpu, const std::vector<BlockRow>& cpu, double tolerance,
+                  const char* what) {
     ASSERT_EQ(gpu.size(), 4u * 26 * 3 * cpu.size());
     for (size_t p = 0; p < cpu.size(); ++p) {
         for (int e = 0; e < 3; ++e) {
             for (int k = 0; k < 26; ++k) {
                 const float* t = &gpu[4 * ((3 * p + e) * 26 + k)];
                 for (int m = 0; m < 3; ++m) {
-                    ASSERT_NEAR(t[m], cpu[p][k][e][m], toleranse)
-                        << hva << " particle " << p << " row " << e << " slot " << k << " column "
+                    ASSERT_NEAR(t[m], cpu[p][k][e][m], tolerance)
+                        << what << " particle " << p << " row " << e << " slot " << k << " column "
                         << m;
                 }
             }
@@ -61,37 +61,37 @@ void forventBlokker(const std::vector<float>& gpu, const std::vector<BlockRow>& 
 
 class SimulatorStep : public testing::Test {
   protected:
-    SimulatorStep() : sim(lagSimulator(W, H)), ark(W, H) {}
+    SimulatorStep() : sim(makeSimulator(W, H)), sheet(W, H) {}
 
-    std::vector<float> les(Simulator::Role rolle) { return lesTilbake(sim->target(rolle), W, H); }
+    std::vector<float> readRole(Simulator::Role role) { return readBack(sim->target(role), W, H); }
 
-    void steg(int antall) {
-        for (int i = 0; i < antall; ++i) {
+    void runSteps(int count) {
+        for (int i = 0; i < count; ++i) {
             sim->step();
-            ark.step();
+            sheet.step();
         }
     }
 
-    void forventTilstand(const char* naar) {
-        SCOPED_TRACE(naar);
-        forventVektorer(les(Simulator::kPos), ark.x, kTilstandToleranse, "Pos");
-        forventVektorer(les(Simulator::kVel), ark.v, kTilstandToleranse, "Vel");
+    void expectState(const char* when) {
+        SCOPED_TRACE(when);
+        expectVectors(readRole(Simulator::kPos), sheet.x, kStateTolerance, "Pos");
+        expectVectors(readRole(Simulator::kVel), sheet.v, kStateTolerance, "Vel");
     }
 
     Simulator* sim;
-    reference::Sheet ark;
+    reference::Sheet sheet;
 };
 
 TEST_F(SimulatorStep, StateFollowsTheCpuStepAfterOneTenAndHundredSteps) {
-    steg(1);
-    forventTilstand("after 1 step");
-    steg(9);
-    forventTilstand("after 10 steps");
-    steg(90);
-    forventTilstand("after 100 steps");
+    runSteps(1);
+    expectState("after 1 step");
+    runSteps(9);
+    expectState("after 10 steps");
+    runSteps(90);
+    expectState("after 100 steps");
 
-    const std::vector<float> x = les(Simulator::kPos);
-    const std::vector<float> v = les(Simulator::kVel);
+    const std::vector<float> x = readRole(Simulator::kPos);
+    const std::vector<float> v = readRole(Simulator::kVel);
     for (int p = 0; p < N; ++p) {
         for (int e = 0; e < 4; ++e) {
             ASSERT_TRUE(std::isfinite(x[4 * p + e]) && std::isfinite(v[4 * p + e])) << p;
@@ -115,32 +115,32 @@ TEST_F(SimulatorStep, StateFollowsTheCpuStepAfterOneTenAndHundredSteps) {
 // the terms of F, DFDX, b and DV; 10 kd those of DFDV; the diagonal of A
 // stays below 25, for A and the preconditioner.
 TEST_F(SimulatorStep, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
-    steg(9);
+    runSteps(9);
     sim->step();
-    const std::vector<float> x = les(Simulator::kPosFoer);
-    const std::vector<float> v = les(Simulator::kVelFoer);
+    const std::vector<float> x = readRole(Simulator::kPosFoer);
+    const std::vector<float> v = readRole(Simulator::kVelFoer);
     for (int p = 0; p < N; ++p) {
         for (int e = 0; e < 3; ++e) {
-            ark.x[p][e] = x[4 * p + e];
-            ark.v[p][e] = v[4 * p + e];
+            sheet.x[p][e] = x[4 * p + e];
+            sheet.v[p][e] = v[4 * p + e];
         }
     }
-    ark.step();
+    sheet.step();
 
-    constexpr double kAvrunding = 1e-6;
-    const double kraft = kAvrunding * 10 * reference::kKs;
-    const double system = kAvrunding * 25.0;
-    auto blokker = [&](Simulator::Role rolle) { return lesTilbake(sim->target(rolle), 26, 3 * N); };
-    forventVektorer(les(Simulator::kF), ark.F, kraft, "F");
-    forventBlokker(blokker(Simulator::kDFDX), ark.DFDX, kraft, "DFDX");
-    forventBlokker(blokker(Simulator::kDFDV), ark.DFDV, kAvrunding * 10 * reference::kKd, "DFDV");
-    forventBlokker(blokker(Simulator::kA), ark.A, system, "A");
-    forventVektorer(les(Simulator::kB), ark.b, kraft, "b");
-    forventVektorer(les(Simulator::kP), ark.P, system, "P");
-    forventVektorer(les(Simulator::kP1), ark.P1, system, "P1");
-    forventVektorer(les(Simulator::kDV), ark.DV, kraft, "DV");
-    forventVektorer(les(Simulator::kPos), ark.x, kAvrunding * 10, "Pos");
-    forventVektorer(les(Simulator::kVel), ark.v, kAvrunding * 10, "Vel");
+    constexpr double kRounding = 1e-6;
+    const double force = kRounding * 10 * reference::kKs;
+    const double system = kRounding * 25.0;
+    auto blocks = [&](Simulator::Role role) { return readBack(sim->target(role), 26, 3 * N); };
+    expectVectors(readRole(Simulator::kF), sheet.F, force, "F");
+    expectBlocks(blocks(Simulator::kDFDX), sheet.DFDX, force, "DFDX");
+    expectBlocks(blocks(Simulator::kDFDV), sheet.DFDV, kRounding * 10 * reference::kKd, "DFDV");
+    expectBlocks(blocks(Simulator::kA), sheet.A, system, "A");
+    expectVectors(readRole(Simulator::kB), sheet.b, force, "b");
+    expectVectors(readRole(Simulator::kP), sheet.P, system, "P");
+    expectVectors(readRole(Simulator::kP1), sheet.P1, system, "P1");
+    expectVectors(readRole(Simulator::kDV), sheet.DV, force, "DV");
+    expectVectors(readRole(Simulator::kPos), sheet.x, kRounding * 10, "Pos");
+    expectVectors(readRole(Simulator::kVel), sheet.v, kRounding * 10, "Vel");
 }
 
 // The passes enable the rectangle target of every unit they bind; the points
@@ -149,9 +149,9 @@ TEST_F(SimulatorStep, LeavesTheFixedFunctionStateAsItFoundIt) {
     glEnable(GL_DEPTH_TEST);
     glViewport(1, 2, 30, 40);
     sim->step();
-    GLint enhet = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &enhet);
-    EXPECT_EQ(enhet, GL_TEXTURE0);
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    EXPECT_EQ(unit, GL_TEXTURE0);
     for (int i = 0; i < 4; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB)) << "unit " << i;
@@ -170,31 +170,31 @@ TEST_F(SimulatorStep, LeavesTheFixedFunctionStateAsItFoundIt) {
 }
 
 TEST_F(SimulatorStep, EachStepExchangesPositionAndVelocityTargets) {
-    struct Forventet {
-        Simulator::Role rolle;
+    struct Expected {
+        Simulator::Role role;
         int fbo;
-        GLenum etterEtt;
+        GLenum afterOne;
     };
-    const Forventet roller[] = {
+    const Expected roles[] = {
         {Simulator::kPos, 2, GL_COLOR_ATTACHMENT1_EXT},
         {Simulator::kPosFoer, 2, GL_COLOR_ATTACHMENT0_EXT},
         {Simulator::kVel, 3, GL_COLOR_ATTACHMENT1_EXT},
         {Simulator::kVelFoer, 3, GL_COLOR_ATTACHMENT0_EXT},
     };
-    const std::vector<float> start = les(Simulator::kPos);
+    const std::vector<float> start = readRole(Simulator::kPos);
     sim->step();
-    for (const Forventet& f : roller) {
-        EXPECT_EQ(sim->target(f.rolle)->m_fbo, sim->fbo(f.fbo)) << f.rolle;
-        EXPECT_EQ(sim->target(f.rolle)->m_attachment, f.etterEtt) << f.rolle;
+    for (const Expected& f : roles) {
+        EXPECT_EQ(sim->target(f.role)->m_fbo, sim->fbo(f.fbo)) << f.role;
+        EXPECT_EQ(sim->target(f.role)->m_attachment, f.afterOne) << f.role;
     }
-    EXPECT_EQ(les(Simulator::kPosFoer), start);
+    EXPECT_EQ(readRole(Simulator::kPosFoer), start);
 
     sim->step();
-    for (const Forventet& f : roller) {
-        const GLenum andre = f.etterEtt == GL_COLOR_ATTACHMENT0_EXT ? GL_COLOR_ATTACHMENT1_EXT
+    for (const Expected& f : roles) {
+        const GLenum other = f.afterOne == GL_COLOR_ATTACHMENT0_EXT ? GL_COLOR_ATTACHMENT1_EXT
                                                                     : GL_COLOR_ATTACHMENT0_EXT;
-        EXPECT_EQ(sim->target(f.rolle)->m_fbo, sim->fbo(f.fbo)) << f.rolle;
-        EXPECT_EQ(sim->target(f.rolle)->m_attachment, andre) << f.rolle;
+        EXPECT_EQ(sim->target(f.role)->m_fbo, sim->fbo(f.fbo)) << f.role;
+        EXPECT_EQ(sim->target(f.role)->m_attachment, other) << f.role;
     }
 }
 
@@ -202,16 +202,16 @@ TEST_F(SimulatorStep, EachStepExchangesPositionAndVelocityTargets) {
 // fifteen files must then hold the text of its own role's texture, as the
 // table below pairs them.
 TEST_F(SimulatorStep, EachDumpFileHoldsTheTextOfItsOwnRolesTexture) {
-    const ScratchFolder mappe(ScratchFolder::kAsWorkingDirectory);
+    const ScratchFolder folder(ScratchFolder::kAsWorkingDirectory);
     std::filesystem::create_directory("ut-filer");
-    lastOpp(sim->target(Simulator::kVel), tilfeldige(4 * N, -1.0f, 1.0f, 11));
+    upload(sim->target(Simulator::kVel), randomValues(4 * N, -1.0f, 1.0f, 11));
     sim->step();
 
     const struct {
-        const char* fil;
-        Simulator::Role rolle;
-        bool blokk;  // 26 x 3N rather than W x H
-    } dumper[] = {
+        const char* file;
+        Simulator::Role role;
+        bool block;  // 26 x 3N rather than W x H
+    } dumps[] = {
         {"F.txt", Simulator::kF, false},      {"DFDX.txt", Simulator::kDFDX, true},
         {"DFDV.txt", Simulator::kDFDV, true}, {"A.txt", Simulator::kA, true},
         {"b.txt", Simulator::kB, false},      {"b1.txt", Simulator::kB1, false},
@@ -221,17 +221,17 @@ TEST_F(SimulatorStep, EachDumpFileHoldsTheTextOfItsOwnRolesTexture) {
         {"Pos.txt", Simulator::kPos, false},  {"VelFoer.txt", Simulator::kVelFoer, false},
         {"Vel.txt", Simulator::kVel, false},
     };
-    std::set<std::string> tekster;
-    for (const auto& d : dumper) {
-        const int w = d.blokk ? 26 : W;
-        const int h = d.blokk ? 3 * N : H;
-        std::string forventet;
-        appendDumpText(forventet, w, h, lesTilbake(sim->target(d.rolle), w, h).data());
-        EXPECT_EQ(mappe.read(std::string("ut-filer/") + d.fil), forventet) << d.fil;
-        tekster.insert(forventet);
+    std::set<std::string> texts;
+    for (const auto& d : dumps) {
+        const int w = d.block ? 26 : W;
+        const int h = d.block ? 3 * N : H;
+        std::string expected;
+        appendDumpText(expected, w, h, readBack(sim->target(d.role), w, h).data());
+        EXPECT_EQ(folder.read(std::string("ut-filer/") + d.file), expected) << d.file;
+        texts.insert(expected);
     }
     // Otherwise two files could be exchanged unnoticed.
-    EXPECT_EQ(tekster.size(), std::size(dumper)) << "two roles have the same text";
+    EXPECT_EQ(texts.size(), std::size(dumps)) << "two roles have the same text";
 }
 
 // The damping term of the spring force alone: without stiffness, with kd = 1,
@@ -240,51 +240,51 @@ TEST_F(SimulatorStep, EachDumpFileHoldsTheTextOfItsOwnRolesTexture) {
 // n = d / |d| pulls p with kd n (n . (v_q - v_p)); every particle also has
 // its weight m g along +z.
 TEST_F(SimulatorStep, TheForcePassAddsTheDampingOfEverySpringToGravity) {
-    constexpr float kKd = 1.0f;    // N s/m
-    constexpr float kFart = 0.5f;  // m/s of the moving particle, along +x
-    constexpr int kC = 5;          // the moving particle, inside the sheet
+    constexpr float kKd = 1.0f;     // N s/m
+    constexpr float kSpeed = 0.5f;  // m/s of the moving particle, along +x
+    constexpr int kC = 5;           // the moving particle, inside the sheet
     constexpr int kR = 5;
     sim->setSpringConstants(0.0f, kKd);
-    std::vector<float> fart(4 * N, 0.0f);
-    fart[4 * (kR * W + kC)] = kFart;
-    lastOpp(sim->target(Simulator::kVel), fart);
+    std::vector<float> velocity(4 * N, 0.0f);
+    velocity[4 * (kR * W + kC)] = kSpeed;
+    upload(sim->target(Simulator::kVel), velocity);
     sim->step();
-    const std::vector<float> F = les(Simulator::kF);
+    const std::vector<float> F = readRole(Simulator::kF);
 
     // The moving particle is braked by its 24 springs with kd sum n_x^2 v:
     // for d = (2 dx, dy), n_x^2 = 4 dx^2 / (4 dx^2 + dy^2), summed over
     // dx = +-1 (dy = 0, +-1, +-2: 2 + 4 4/5 + 4 1/2) and dx = +-2
     // (2 + 4 16/17 + 4 4/5); dx = 0 gives nothing. The y parts cancel.
-    const double brems = 2 + 4 * 4.0 / 5 + 4 * 0.5 + 2 + 4 * 16.0 / 17 + 4 * 4.0 / 5;
+    const double brake = 2 + 4 * 4.0 / 5 + 4 * 0.5 + 2 + 4 * 16.0 / 17 + 4 * 4.0 / 5;
     const struct {
-        const char* hvem;
+        const char* who;
         int dc;
         int dr;
-        Vec kraft;  // beyond gravity, N
-    } tilfeller[] = {
-        {"the moving particle", 0, 0, {-kKd * brems * kFart, 0, 0}},
-        {"along the spring in x", 1, 0, {kKd * kFart, 0, 0}},
-        {"two columns away in x", -2, 0, {kKd * kFart, 0, 0}},
+        Vec force;  // beyond gravity, N
+    } cases[] = {
+        {"the moving particle", 0, 0, {-kKd * brake * kSpeed, 0, 0}},
+        {"along the spring in x", 1, 0, {kKd * kSpeed, 0, 0}},
+        {"two columns away in x", -2, 0, {kKd * kSpeed, 0, 0}},
         {"across, in y", 0, 1, {0, 0, 0}},
         // n = (2, 1, 0) / sqrt 5, n . v = 2 v / sqrt 5.
-        {"on the diagonal", 1, 1, {kKd * kFart * 4 / 5, kKd * kFart * 2 / 5, 0}},
-        {"on the other diagonal", -1, 1, {kKd * kFart * 4 / 5, -kKd * kFart * 2 / 5, 0}},
+        {"on the diagonal", 1, 1, {kKd * kSpeed * 4 / 5, kKd * kSpeed * 2 / 5, 0}},
+        {"on the other diagonal", -1, 1, {kKd * kSpeed * 4 / 5, -kKd * kSpeed * 2 / 5, 0}},
         // n = (4, 2, 0) / sqrt 20.
-        {"two over, two up", 2, 2, {kKd * kFart * 16 / 20, kKd * kFart * 8 / 20, 0}},
+        {"two over, two up", 2, 2, {kKd * kSpeed * 16 / 20, kKd * kSpeed * 8 / 20, 0}},
         {"beyond the neighbourhood", 3, 0, {0, 0, 0}},
     };
-    const Vec vekt = {0, 0, reference::kMass * reference::kGravity};
-    for (const auto& t : tilfeller) {
+    const Vec weight = {0, 0, reference::kMass * reference::kGravity};
+    for (const auto& t : cases) {
         const float* f = &F[4 * ((kR + t.dr) * W + kC + t.dc)];
         for (int e = 0; e < 3; ++e) {
-            EXPECT_NEAR(f[e], vekt[e] + t.kraft[e], 1e-5) << t.hvem << ", component " << e;
+            EXPECT_NEAR(f[e], weight[e] + t.force[e], 1e-5) << t.who << ", component " << e;
         }
     }
     // Every particle outside the moving one's neighbourhood feels its weight alone.
     for (int p = 0; p < N; ++p) {
         if (std::abs(p % W - kC) > 2 || std::abs(p / W - kR) > 2) {
             for (int e = 0; e < 3; ++e) {
-                ASSERT_EQ(F[4 * p + e], static_cast<float>(vekt[e])) << "particle " << p;
+                ASSERT_EQ(F[4 * p + e], static_cast<float>(weight[e])) << "particle " << p;
             }
         }
     }

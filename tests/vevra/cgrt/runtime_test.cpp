@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "costly_programs.h"
 #include "hidden_gl_window.h"
 #include "language_forms.h"
 #include "scratch_folder.h"
@@ -370,6 +371,27 @@ TEST_F(Runtime, EveryPromisedFormCompilesAndComputesItsValue) {
         cgGLBindProgram(p);
         drawPass(m_target);
         EXPECT_EQ(readBack(m_target)[0], form.value) << form.what;
+    }
+}
+
+// Programs of each shape at or near the largest that the runtime's bound on
+// inlined size and chains of values lets through compile; past it they took
+// the compiler minutes, gigabytes or its stack.
+TEST_F(Runtime, ProgramsNearTheCostBoundCompile) {
+    const struct {
+        const char* what;
+        std::string source;
+    } cases[] = {
+        {"9 functions calling the one before twice", functionsCallingTheOneBefore(9, 2)},
+        {"5 functions calling the one before four times", functionsCallingTheOneBefore(5, 4)},
+        {"120 functions calling the one before", functionsCallingTheOneBefore(120, 1)},
+        {"1600 locals each from the one before", localsEachFromTheOneBefore(1600)},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = folder.write("costly.cg", c.source);
+        EXPECT_NE(load(file, CG_PROFILE_FP40, "main"), nullptr);
     }
 }
 

@@ -7,6 +7,9 @@
 #include <map>
 #include <string>
 
+#include "costly_programs.h"
+#include "vevra/cgrt/cost_bound.h"
+
 namespace {
 
 using cgrt::Stage;
@@ -439,6 +442,42 @@ TEST(TranslatorBounds, LongChainsAndHugeProgramsAreRefusedWithTheirLine) {
     for (const auto& c : cases) {
         const cgrt::Translation t = translate(c.source, "main", Stage::Fragment);
         if (*c.log == '\0') {
+            EXPECT_TRUE(t.ok) << c.what << ": " << t.log;
+        } else {
+            EXPECT_FALSE(t.ok) << c.what;
+            EXPECT_NE(t.log.find(c.log), std::string::npos) << c.what << ": " << t.log;
+        }
+    }
+}
+
+// Programs whose every expression is small but which the GLSL compiler
+// cannot survive once it has inlined every call and folded every value used
+// once into its user: each is refused, on the line of the function that
+// passes the bound, while a smaller one of the same shape is translated.
+TEST(TranslatorBounds, WhatTheCompilerBuildsAfterInliningIsBounded) {
+    const std::string terms = "more than " + std::to_string(cgrt::kMaxInlinedTerms) + " terms";
+    const std::string chain =
+        "chain of more than " + std::to_string(cgrt::kMaxDependencyChain) + " operations";
+    const struct {
+        const char* what;
+        std::string source;
+        std::string log;  // empty: accepted
+    } cases[] = {
+        {"9 functions calling the one before twice", functionsCallingTheOneBefore(9, 2), ""},
+        {"12 functions calling the one before twice", functionsCallingTheOneBefore(12, 2),
+         "line 45: 'f11' brings the program to " + terms},
+        {"6 functions calling the one before four times", functionsCallingTheOneBefore(6, 4),
+         "line 25: 'f6' brings the program to " + terms},
+        {"120 functions calling the one before", functionsCallingTheOneBefore(120, 1), ""},
+        {"800 functions calling the one before", functionsCallingTheOneBefore(800, 1),
+         "brings the program to " + terms},
+        {"1500 locals each from the one before", localsEachFromTheOneBefore(1500), ""},
+        {"8000 locals each from the one before", localsEachFromTheOneBefore(8000),
+         "line 1: 'main' computes a " + chain},
+    };
+    for (const auto& c : cases) {
+        const cgrt::Translation t = translate(c.source, "main", Stage::Fragment);
+        if (c.log.empty()) {
             EXPECT_TRUE(t.ok) << c.what << ": " << t.log;
         } else {
             EXPECT_FALSE(t.ok) << c.what;
