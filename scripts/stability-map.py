@@ -3,7 +3,7 @@
 Usage: stability-map.py CSV PNG STEPS TOLERANCE
 
 Left, per key: the step at which the sheet blew up for each number of presses (across) and each
-solve (down), "ok" where it ran all STEPS steps. Right: the cost of a step in that cell, as the
+solve (down), "stable" where it ran all STEPS steps. Right: the cost of a step in that cell, as the
 sweeps it did on average; the time of a sweep and of the rest of a step is in the README. The
 median time per step is in the CSV too, but the cells run side by side on a shared machine, so
 it is a rough figure; the sweeps are exact.
@@ -58,8 +58,8 @@ def draw(cells, png, steps, tolerance):
                 step = int(blown[i][j])
                 face = stable_colour if step == 0 else outcome_colours(outcome_norm(step))
                 left.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1, color=face))
-                left.text(j, i, "ok" if step == 0 else str(step), ha="center", va="center",
-                          fontsize=7)
+                left.text(j, i, "stable" if step == 0 else str(step), ha="center", va="center",
+                          fontsize=6)
                 # A cell that blew up did its sweeps on a sheet flying apart: drawn faint.
                 sweeps = float(cost[i][j])
                 right.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1,
@@ -67,7 +67,7 @@ def draw(cells, png, steps, tolerance):
                                               alpha=1.0 if step == 0 else 0.3))
                 right.text(j, i, f"{sweeps:.0f}", ha="center", va="center", fontsize=7,
                            color="black" if step == 0 else "grey")
-        for axis, title in ((left, f"step of the blow-up (ok: stable for {steps} steps)"),
+        for axis, title in ((left, f"step of the blow-up (stable: none in {steps} steps)"),
                             (right, "sweeps per step, mean (faint: blew up)")):
             axis.set_xlim(-0.5, len(presses) - 0.5)
             axis.set_ylim(len(solves) - 0.5, -0.5)

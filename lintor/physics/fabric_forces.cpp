@@ -146,7 +146,7 @@ void Fabric::startJacobians() {
 // evaluated on this thread when there is one.
 void Fabric::evaluateSprings() {
     const bool parallel = springsInSheet && stepsInParallel(mesh.vertexCount);
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic, kParallelChunk) if (parallel)
     for (int e = 0; e < mesh.edgeCount; ++e) {
         const Spring& spring = *mesh.edges[e];
         const int a = spring.a;
@@ -169,7 +169,7 @@ void Fabric::gatherRows() {
 #pragma omp parallel if (parallel)
     {
         Mat3** blocks = gatherBlocks.data() + perThread * stepThread();
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, kParallelChunk)
         for (int i = 0; i < n; ++i) {
             gatherRow(i, blocks);
         }

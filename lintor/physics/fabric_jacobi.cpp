@@ -51,7 +51,7 @@ const Mat3* offDiagonalRemainder(const SMatrise& A, int s, const Array& X, const
 void jacobiSweep(const SMatrise& A, const std::vector<Mat3>& D, const Array& bF, const Array& X,
                  Array& q, Array* residual) {
     const int n = A.nRows;
-#pragma omp parallel for schedule(static) if (stepsInParallel(n))
+#pragma omp parallel for schedule(dynamic, kParallelChunk) if (stepsInParallel(n))
     for (int s = 0; s < n; ++s) {
         double r[3];
         const Mat3* Ass = offDiagonalRemainder(A, s, X, bF, r);
@@ -135,7 +135,9 @@ SolveReport Fabric::solveJacobi(Array& X, SMatrise& A, const Array& B, int n,
 // reports come as they do on one thread.
 void Fabric::invertDiagonal(SMatrise& A, int n) {
     bool leftOver = false;
-#pragma omp parallel for schedule(static) reduction(|| : leftOver) if (stepsInParallel(n))
+#pragma omp parallel for schedule(dynamic, kParallelChunk) \
+    reduction(||                                           \
+              : leftOver) if (stepsInParallel(n))
     for (int i = 0; i < n; ++i) {
         const Mat3* diagonal = storedBlock(A, i, i);
         if (diagonal != nullptr && !hasZeroPivot(*diagonal)) {

@@ -5,18 +5,26 @@
 // sheet has at least kParallelParticles particles. Every result is still
 // computed by one thread with the operations and the order it has on one
 // thread, and nothing is summed across threads, so the results are the same
-// bits at any thread count. The matrix builds (clear, scale, add, subtract)
-// stay on one thread: they take their nodes from the one node pool.
+// bits at any thread count. The matrix builds (clear, the Jacobians' layout,
+// scale, add, subtract) stay on one thread: they take their nodes from the
+// one node pool.
 //
-// Below kParallelParticles the step stays on the calling thread: waking the
-// others costs more than the loops they would share.
+// Below kParallelParticles the step stays on the calling thread: there four
+// threads gained nothing on the median and at times took a third longer.
 #pragma once
 
-// The smallest sheet stepped on several threads: 32 x 32 particles. Measured
-// with lintor-step-benchmark, alternating steps on one and on four pinned
-// cores: 4 threads took 1.04 times as long as one at 24 x 24, 0.74 times at
-// 32 x 32.
+// The smallest sheet stepped on several threads: 32 x 32 particles.
+// Measured with lintor-step-benchmark --step-by-step, loops in parallel at
+// every size, four threads on four pinned cores of a shared machine against
+// one, five rounds (median and range of the time ratio): 0.91 (0.85-1.32) at
+// 16 x 16, 1.00 (0.84-1.19) at 20 x 20, 1.00 (0.79-1.07) at 24 x 24 and
+// 0.84 (0.71-1.06) at 32 x 32.
 constexpr int kParallelParticles = 1024;
+// The loops hand out their iterations in chunks of this many as threads come
+// free. On a shared machine a thread can lose its core for a while; with a
+// fixed split of the range every loop then waited for it, with chunks the
+// others take over its share.
+constexpr int kParallelChunk = 256;
 // The most threads LINTOR_THREADS may ask for.
 constexpr int kMaxStepThreads = 256;
 

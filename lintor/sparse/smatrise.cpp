@@ -193,7 +193,7 @@ void SMatrise::insertNode(SNode* node) {
 // Each row's sums are kept in registers until the row ends: the same
 // operations, in the same order, as summing into y itself.
 void mulSMatVek(Array& y, const SMatrise& A, const Array& x) {
-#pragma omp parallel for schedule(static) if (stepsInParallel(A.nRows))
+#pragma omp parallel for schedule(dynamic, kParallelChunk) if (stepsInParallel(A.nRows))
     for (int i = 0; i < A.nRows; ++i) {
         double sum[3] = {0.0, 0.0, 0.0};
         for (const SNode* node = A.rows[i]; node != nullptr; node = node->next) {

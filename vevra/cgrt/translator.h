@@ -4,10 +4,11 @@
 // so that tests and fuzzers can feed it any bytes. It accepts the language
 // of LANGUAGE.md and nothing else; whatever it does not understand ends the
 // translation with a log line "line N: what was wrong" ("line N of FILE: ..."
-// in an included file). Nesting, the size of an expression and the size of
-// the GLSL text are bounded, so that hostile input can exhaust neither the
-// translator's stack nor that of the GLSL compiler it is handed to, and the
-// work is linear in the size of the input.
+// in an included file). Nesting, the size of an expression, the size of the
+// GLSL text and what the GLSL compiler builds from it once every call is
+// inlined (cost_bound.h) are bounded, so that hostile input can exhaust
+// neither the translator's stack nor the stack, memory or time of the GLSL
+// compiler it is handed to, and the work is linear in the size of the input.
 //
 // The output is a complete shader of one stage for `#version 120` with
 // rectangle textures, in which the entry's uniform parameters are uniforms
