@@ -109,6 +109,7 @@ void Simulator::forcePass(CGStruct& program, const program::ForceParams& at, Rol
     }
     setSize(*m_state, program.m_vertexParams[program::kVertexSize], width, height);
     m_state->viewport(0, 0, width, height);
+    glClear(kForcePassClear);
     drawQuad();
 }
 
