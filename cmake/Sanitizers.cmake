@@ -32,6 +32,7 @@ endif()
 
 if(SANITIZE OR FUZZ)
   add_library(cloth_keep_shared_objects OBJECT ${CMAKE_CURRENT_LIST_DIR}/keep_shared_objects.c)
-  link_libraries(cloth_keep_shared_objects)
+  add_library(cloth_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.c)
+  link_libraries(cloth_keep_shared_objects cloth_sanitizer_defaults)
   add_link_options(-Wl,--export-dynamic-symbol=dlclose)
 endif()

@@ -91,7 +91,8 @@ CC=clang CXX=clang++ build "sanitizer build (clang)" build-clang-sanitize cloth_
 CC=clang CXX=clang++ build "fuzz build" build-fuzz fuzzers -DFUZZ=ON
 
 # The sanitizers' settings for every process of the checked run, the programs that the tests
-# start included; the suppressions name leaks inside third-party libraries only.
+# start included; the suppressions name leaks inside third-party libraries only. The programs
+# carry defaults of their own beneath these (cmake/sanitizer_defaults.c).
 export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1
 export LSAN_OPTIONS=suppressions=$root/cmake/lsan_suppressions.txt:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -167,6 +167,11 @@ std::FILE* openTemporary(const char* fileName, std::string& name) {
     return file;
 }
 
+// libjpeg's fixed message, and the system's reason beside it.
+void reportUnwritable(const char* fileName, int error) {
+    std::fprintf(stderr, "can't open %s\n%s: %s\n", fileName, fileName, std::strerror(error));
+}
+
 }  // namespace
 
 // The image goes to this process's own temporary in the same folder (temporary_file.h) and is
@@ -184,7 +189,7 @@ void skrivJpeg(const char* fileName, int quality, const Bilde& image) {
     std::FILE* file = openTemporary(fileName, temporaryName);
     errors.temporaryName = temporaryName.c_str();
     if (file == nullptr) {
-        std::fprintf(stderr, "can't open %s\n", fileName);
+        reportUnwritable(fileName, errno);
         jpeg_destroy_compress(&info);
         return;
     }
@@ -212,7 +217,7 @@ void skrivJpeg(const char* fileName, int quality, const Bilde& image) {
         return;
     }
     if (std::rename(temporaryName.c_str(), fileName) != 0) {
-        std::fprintf(stderr, "can't open %s\n", fileName);
+        reportUnwritable(fileName, errno);
         std::remove(temporaryName.c_str());
     }
 }

@@ -2,7 +2,9 @@
 // only): each must keep its X connection off descriptors 0 to 2. Otherwise a diagnostic that
 // waits for a character would read X events from the connection, and a progress line would be
 // written into it, after which vevra neither steps nor ends. Each program must still act on a
-// key (lintor captures a frame, vevra steps and dumps) and end with status 0.
+// key (lintor captures a frame, vevra steps and dumps) and end with status 0. And with output
+// redirected to a file, each line is there as soon as it is printed, so a run that a signal
+// ends keeps what it said.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,3 +81,21 @@ INSTANTIATE_TEST_SUITE_P(Programs, ClosedStreams,
                          });
 
 }  // namespace
+
+// The first lines are far shorter than a block of a fully buffered stream: they reach the file
+// while the program runs only because its standard output is line-buffered.
+TEST(RedirectedOutput, HoldsEachLineAsItIsPrinted) {
+    const struct {
+        const char* program;
+        const char* title;
+        const char* line;
+    } cases[] = {{LINTOR_PROGRAM, "Lintor CPU", "Er kommet til 4"},
+                 {VEVRA_PROGRAM, "Simple Floating Point Texture", "Skal lage CGStruct("}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder folder;
+        Program program(c.program, folder.path());
+        ASSERT_TRUE(program.waitForWindow(c.title));
+        EXPECT_TRUE(program.waitForLines(c.line, 1, kActSeconds));
+    }
+}

@@ -1,7 +1,9 @@
 // Read-back of render targets and the text dump of a texture.
 #include "vevra/gpu/read_back.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -40,9 +42,11 @@ void skrivTekstur(const char* fileName, int width, int height, const float* buff
     const std::string path = std::string(kDumpFolder) + fileName;
     std::string text;
     appendDumpText(text, width, height, buffer);
-    switch (writeWholeFile(path, text)) {
+    const WholeFileResult result = writeWholeFile(path, text);
+    const int failure = errno;
+    switch (result) {
         case WholeFileResult::kWritten:
-            break;
+            return;
         case WholeFileResult::kOpenFailed:
             std::printf("Klarte ikke \xe5 \xe5pne %s\n", path.c_str());
             break;
@@ -50,4 +54,6 @@ void skrivTekstur(const char* fileName, int width, int height, const float* buff
             std::printf("Klarte ikke \xe5 skrive %s\n", path.c_str());
             break;
     }
+    // The fixed message says what failed; standard error says why.
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(failure));
 }

@@ -52,7 +52,9 @@ WholeFileResult writeWholeFile(const std::string& path, const std::string& text)
     const bool written = writeAll(fd, text);
     const bool closed = close(fd) == 0;
     if (!written || !closed || !moveIntoPlace(temporary, path)) {
+        const int failure = errno;
         unlink(temporary.c_str());
+        errno = failure;
         return WholeFileResult::kWriteFailed;
     }
     return WholeFileResult::kWritten;

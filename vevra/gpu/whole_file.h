@@ -14,8 +14,8 @@
 // cannot. Where exchanging is not possible (no file yet to exchange with, or
 // a file system without it) the temporary is renamed into place.
 //
-// On any failure the temporary file is removed and the target keeps its old
-// content.
+// On any failure the temporary file is removed, the target keeps its old
+// content, and errno says what failed.
 #pragma once
 
 #include <string>

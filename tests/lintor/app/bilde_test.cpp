@@ -201,7 +201,9 @@ TEST(JpegTest, UnwritableFileIsReportedAndSkipped) {
     unsigned char pixel[3] = {1, 2, 3};
     testing::internal::CaptureStderr();
     skrivJpeg("no/such/folder/frame.jpeg", 100, Bilde{pixel, 1, 1, 3});
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open no/such/folder/frame.jpeg\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "can't open no/such/folder/frame.jpeg\n"
+              "no/such/folder/frame.jpeg: No such file or directory\n");
 }
 
 std::vector<std::string> folderEntries(const ScratchFolder& folder) {
@@ -284,7 +286,8 @@ TEST(JpegWriteTest, FolderInPlaceOfTheFileIsReportedAndSkipped) {
     const std::string name = (folder.path() / "frame_0.jpeg").string();
     testing::internal::CaptureStderr();
     skrivJpeg(name.c_str(), 100, Bilde{pixel, 1, 1, 3});
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open " + name + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "can't open " + name + "\n" + name + ": Is a directory\n");
     EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"frame_0.jpeg"});
     EXPECT_TRUE(std::filesystem::is_directory(name));
 }

@@ -1,7 +1,7 @@
 // CGStruct: how program files are found, what is printed, which handles a
-// pair ends up with, and how construction fails. Every test sets
-// the fixture folder "programs" as its shipped program folder, so a file that
-// is not in the working directory comes from there.
+// pair ends up with, and how construction fails. Every test makes the fixture
+// folder "programs" the shipped program folder, so a file that is not in the
+// working directory comes from there.
 #include "vevra/gpu/cg_struct.h"
 
 #include <gmock/gmock.h>

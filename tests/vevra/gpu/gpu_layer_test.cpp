@@ -336,6 +336,8 @@ TEST(WholeFileDump, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
     if (child == 0) {
         const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
+        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, STDERR_FILENO);
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit = {kLimitBytes, kLimitBytes};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -348,6 +350,7 @@ TEST(WholeFileDump, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
     ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
 
     EXPECT_EQ(dir.read("out.txt"), "Klarte ikke \xe5 skrive ut-filer/A.txt\n");
+    EXPECT_EQ(dir.read("err.txt"), "ut-filer/A.txt: File too large\n");
     EXPECT_EQ(dir.read("ut-filer/A.txt"), earlier);
     EXPECT_FALSE(std::filesystem::exists(dir / "ut-filer/A.txt.tmp"));
 
@@ -366,11 +369,13 @@ TEST(WholeFileDump, AFolderInPlaceOfTheFileIsReportedAndKept) {
     dir.write("ut-filer/A.txt/kept.txt", "kept\n");
     const std::vector<float> texel = {1, 2, 3, 4};
 
+    testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     skrivTekstur("A.txt", 1, 1, texel.data());
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(out, "Klarte ikke \xe5 skrive ut-filer/A.txt\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ut-filer/A.txt: Is a directory\n");
     EXPECT_EQ(dir.read("ut-filer/A.txt/kept.txt"), "kept\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "ut-filer/A.txt.tmp"));
 }
@@ -379,12 +384,15 @@ TEST_F(GpuLayerTest, DumpIntoAMissingFolderIsReportedAndSkipped) {
     const std::vector<float> texel = {1, 2, 3, 4};
     ScratchFolder dir(ScratchFolder::kAsWorkingDirectory);
     ::testing::internal::GetCapturedStdout();
+    ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     skrivTekstur("F.txt", 1, 1, texel.data());
     std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     ::testing::internal::CaptureStdout();
 
     EXPECT_EQ(out, "Klarte ikke \xe5 \xe5pne ut-filer/F.txt\n");
+    EXPECT_EQ(err, "ut-filer/F.txt: No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "ut-filer")) << "the folder is not made";
 }
 
