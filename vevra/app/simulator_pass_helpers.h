@@ -1,4 +1,4 @@
-// Small pieces shared by the passes: setting sizes and Var
+// Small pieces shared by the passes: what they clear, setting sizes and Var
 // coordinates on a program, and the texture barrier a pass needs when it reads a texture that
 // is attached to the framebuffer it draws into.
 #pragma once
@@ -11,6 +11,12 @@
 #include "vevra/cgrt/cg_runtime.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/pass_state.h"
+
+// What a pass that clears its target clears. The force passes clear the
+// stencil as well, as they always have, though no target has a stencil (or a
+// depth) attachment.
+constexpr GLbitfield kPassClear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+constexpr GLbitfield kForcePassClear = kPassClear | GL_STENCIL_BUFFER_BIT;
 
 inline void setSize(PassState& state, CGparameter param, int width, int height) {
     state.set2f(param, static_cast<float>(width), static_cast<float>(height));

@@ -6,11 +6,6 @@
 // first calls glTextureBarrier(). Var coordinates are handed over plus one
 // (simulator_pass_helpers.h), so the first copy of a step, before any scalar
 // product has set them, copies its source unchanged.
-//
-// No pass clears its target: each draws over the whole of its viewport, and
-// where that is the whole target every texel is written anyway (no program
-// discards a fragment, nothing blends). A clear there cost about a tenth of
-// the step above its pass floor (bench/vevra) and changed no result.
 #include <utility>
 
 #include <GL/glew.h>
@@ -27,6 +22,11 @@ namespace {
 
 // Depth of the quad and of the line; inside the unit cube of the projection.
 constexpr float kZ = -0.5f;
+
+void viewportAndClear(PassState& state, int width, int height) {
+    state.viewport(0, 0, width, height);
+    glClear(kPassClear);
+}
 
 }  // namespace
 
@@ -68,7 +68,7 @@ void Simulator::kopierVek(DrawObject* target, DrawObject* source, int width, int
     CGparameter* par = m_kopier->m_fragmentParams;
     m_state->bindInput(GL_TEXTURE0, *source, par[program::kKoV]);
     setSize(*m_state, par[program::kKoSize], width, height);
-    m_state->viewport(0, 0, width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
@@ -81,7 +81,7 @@ void Simulator::filtrer(DrawObject* target, DrawObject* source, Tekstur* S, int 
     m_state->bindInput(GL_TEXTURE0, *source, par[program::kFiV]);
     m_state->bindInput(GL_TEXTURE1, *S, par[program::kFiS]);
     setSize(*m_state, par[program::kFiSize], width, height);
-    m_state->viewport(0, 0, width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
@@ -100,7 +100,7 @@ void Simulator::scaledVectorPass(CGStruct* vekVek, DrawObject* target, DrawObjec
     setSize(*m_state, par[program::kVvSize], width, height);
     setVarTexel(*m_state, par[program::kVvIndA], indA);
     setVarTexel(*m_state, par[program::kVvIndB], indB);
-    m_state->viewport(0, 0, width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
@@ -125,7 +125,7 @@ void Simulator::sumVekVekA(DrawObject* target, DrawObject* v0, DrawObject* v1, i
     m_state->bindInput(GL_TEXTURE1, *v1, par[program::kVaV1]);
     setSize(*m_state, par[program::kVaSize], width, height);
     m_state->set1f(par[program::kVaFaktor], faktor);
-    m_state->viewport(0, 0, width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
@@ -141,7 +141,7 @@ void Simulator::mulIMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S
     m_state->bindInput(GL_TEXTURE2, *vector, par[program::kImVek]);
     setSize(*m_state, par[program::kImSize], width, height);
     m_state->set1f(par[program::kImFaktor], faktor);
-    m_state->viewport(0, 0, width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
@@ -159,7 +159,7 @@ void Simulator::mulSMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S
     setSize(*m_state, par[program::kSmSize], width, height);
     setSize(*m_state, par[program::kSmSizeBIG], kBlockWidth, 3 * width * height);
     m_state->set1f(par[program::kSmFaktor], faktor);
-    m_state->viewport(0, 0, width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
@@ -177,7 +177,7 @@ void Simulator::dotVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, in
     m_state->bindInput(GL_TEXTURE0, *v0, par[program::kMpV0]);
     m_state->bindInput(GL_TEXTURE1, *v1, par[program::kMpV1]);
     setSize(*m_state, par[program::kMpSize], width, height);
-    m_state->viewport(0, 0, width, height);
+    viewportAndClear(*m_state, width, height);
     drawQuad();
 
     int w = width;

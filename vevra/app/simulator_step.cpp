@@ -84,9 +84,10 @@ void Simulator::step() {
     }
 }
 
-// The force program reads the state at one texel per particle, the two
-// Jacobian programs write one texel per row of a block; every parameter the
-// program has is set, each from the one value it stands for.
+// The three programs read positions and velocities (beregnF and beregnDFDX
+// the rest lengths too) and draw over the whole of their target: W x H for
+// the forces, 26 x 3N for the Jacobians. `at` says where each program keeps
+// the parameters it has; the vertex stage gets the target's size.
 void Simulator::forcePass(CGStruct& program, const program::ForceParams& at, Role target, int width,
                           int height) {
     m_state->setTarget(*m_targets[target]);
@@ -108,6 +109,7 @@ void Simulator::forcePass(CGStruct& program, const program::ForceParams& at, Rol
     }
     setSize(*m_state, program.m_vertexParams[program::kVertexSize], width, height);
     m_state->viewport(0, 0, width, height);
+    glClear(kForcePassClear);
     drawQuad();
 }
 
