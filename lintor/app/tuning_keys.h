@@ -1,8 +1,8 @@
-// The tuning keys: each scales one of the spring and damping constants or the particle mass by
-// 1.1 per press. TUNING_KEYS gives each of those tunables (declared in lintor/physics/tunables.h)
-// its keys and its overlay text: the keyboard and lintor-bench's --press press keys through
-// pressTuningKey, and the overlay draws its names, values and keys from the table. Nothing here
-// needs a window, so the headless tools share it with the program.
+// The tuning keys: each press scales one of the spring and damping constants or the particle
+// mass by a factor of 1.1. TUNING_KEYS gives each of those tunables (declared in
+// lintor/physics/tunables.h) its keys and its overlay text: the keyboard and lintor-bench's --press
+// press keys through pressTuningKey, and the overlay draws its names, values and keys from the
+// table. Nothing here needs a window, so the headless tools share it with the program.
 #pragma once
 
 #include <cstddef>

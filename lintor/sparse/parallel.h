@@ -18,7 +18,7 @@
 // every size, four threads on four pinned cores of a shared machine against
 // one, five rounds (median and range of the time ratio): 0.91 (0.85-1.32) at
 // 16 x 16, 1.00 (0.84-1.19) at 20 x 20, 1.00 (0.79-1.07) at 24 x 24 and
-// 0.84 (0.71-1.06) at 32 x 32.
+// at 32 x 32 0.84 (0.71-1.06).
 constexpr int kParallelParticles = 1024;
 // The loops hand out their iterations in chunks of this many as threads come
 // free. On a shared machine a thread can lose its core for a while; with a
