@@ -3,13 +3,9 @@
 // frame name never put a cut or mixed file under it; leftovers of dead processes go, those of
 // live ones stay.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -18,32 +14,11 @@
 #include "lintor/app/bilde.h"
 #include "lintor/app/temporary_file.h"
 #include "scratch_folder.h"
+#include "temporaries.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-pid_t deadPid() {
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
-std::string own(const std::string& name) {
-    return name + "." + std::to_string(getpid()) + ".tmp";
-}
-
-std::vector<std::string> entries(const ScratchFolder& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Noise of one seed: frames of different seeds differ in size and bytes.
 std::vector<unsigned char> noise(int side, unsigned seed) {
@@ -55,26 +30,6 @@ std::vector<unsigned char> noise(int side, unsigned seed) {
     return pixels;
 }
 
-enum class Planted { kSymlinkOutside, kFifo };
-
-struct PlantedCase {
-    const char* label;
-    bool ownName;  // at this process's temporary name, or at the fixed "<name>.tmp"
-    Planted what;
-};
-
-constexpr PlantedCase kPlanted[] = {
-    {"SymlinkAtFixedName", false, Planted::kSymlinkOutside},
-    {"SymlinkAtOwnName", true, Planted::kSymlinkOutside},
-    {"FifoAtFixedName", false, Planted::kFifo},
-    {"FifoAtOwnName", true, Planted::kFifo},
-};
-
-// Failure messages name the case instead of dumping its bytes.
-void PrintTo(const PlantedCase& c, std::ostream* out) {
-    *out << c.label;
-}
-
 class FramePlantedAtTemporary : public testing::TestWithParam<PlantedCase> {};
 
 TEST_P(FramePlantedAtTemporary, IsNeitherFollowedNorWaitedOn) {
@@ -82,13 +37,9 @@ TEST_P(FramePlantedAtTemporary, IsNeitherFollowedNorWaitedOn) {
     ScratchFolder folder;
     ScratchFolder outside;
     const std::string frame = folder / "frame_0.jpeg";
-    const std::string planted = c.ownName ? own(frame) : frame + ".tmp";
     const std::string victim = outside.write("victim", "not to be touched\n");
-    if (c.what == Planted::kSymlinkOutside) {
-        ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
-    } else {
-        ASSERT_EQ(mkfifo(planted.c_str(), 0644), 0);
-    }
+    const std::string planted = plant(c, frame, victim);
+    ASSERT_FALSE(HasFailure());
     std::vector<unsigned char> pixels = noise(8, 1);
 
     skrivJpeg(frame.c_str(), 100, Bilde{pixels.data(), 8, 8, 3});
@@ -129,25 +80,7 @@ TEST(FrameWriters, TwoProcessesNeverLeaveACutOrMixedFrame) {
             _exit(0);
         }
     }
-    int running = 2;
-    int reads = 0;
-    int broken = 0;
-    while (running > 0) {
-        const std::string seen = readFile(frame);
-        ++reads;
-        if (seen != frames[0] && seen != frames[1] && ++broken <= 5) {
-            ADD_FAILURE() << "read " << reads << ": " << seen.size() << " bytes, neither frame";
-        }
-        for (pid_t& writer : writers) {
-            int status = 0;
-            if (writer > 0 && waitpid(writer, &status, WNOHANG) == writer) {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-                writer = 0;
-                --running;
-            }
-        }
-    }
-    EXPECT_EQ(broken, 0) << "of " << reads << " reads";
+    expectOnlyWholeReads(frame, writers, frames);
     EXPECT_EQ(entries(folder), std::vector<std::string>{"frame_0.jpeg"});
 }
 
@@ -164,7 +97,7 @@ TEST(FrameLeftovers, ThoseOfDeadProcessesGoTheOthersStay) {
         bool removed;
     } const cases[] = {
         {"a dead process's", "frame_1.jpeg." + dead + ".tmp", true},
-        {"this process's", own("frame_2.jpeg"), true},
+        {"this process's", ownTemporary("frame_2.jpeg"), true},
         {"a live process's", "frame_1.jpeg." + live + ".tmp", false},
         {"not a frame", "frame_1.png." + dead + ".tmp", false},
         {"the fixed name", "frame_1.jpeg.tmp", false},

@@ -3,66 +3,21 @@
 // file never put a cut or mixed file under its name; leftovers of dead processes go, those of
 // live ones stay.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "scratch_folder.h"
+#include "temporaries.h"
 #include "vevra/gpu/temporary_file.h"
 #include "vevra/gpu/whole_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The PID of a process that has ended and been waited for.
-pid_t deadPid() {
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
-std::string own(const std::string& name) {
-    return name + "." + std::to_string(getpid()) + ".tmp";
-}
-
-std::vector<std::string> entries(const ScratchFolder& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-enum class Planted { kSymlinkOutside, kFifo };
-
-struct PlantedCase {
-    const char* label;
-    bool ownName;  // at this process's temporary name, or at the fixed "<name>.tmp"
-    Planted what;
-};
-
-constexpr PlantedCase kPlanted[] = {
-    {"SymlinkAtFixedName", false, Planted::kSymlinkOutside},
-    {"SymlinkAtOwnName", true, Planted::kSymlinkOutside},
-    {"FifoAtFixedName", false, Planted::kFifo},
-    {"FifoAtOwnName", true, Planted::kFifo},
-};
-
-// Failure messages name the case instead of dumping its bytes.
-void PrintTo(const PlantedCase& c, std::ostream* out) {
-    *out << c.label;
-}
 
 class PlantedAtTemporary : public testing::TestWithParam<PlantedCase> {};
 
@@ -71,13 +26,9 @@ TEST_P(PlantedAtTemporary, IsNeitherFollowedNorWaitedOn) {
     ScratchFolder folder;
     ScratchFolder outside;
     const std::string target = folder / "A.txt";
-    const std::string planted = c.ownName ? own(target) : target + ".tmp";
     const std::string victim = outside.write("victim", "not to be touched\n");
-    if (c.what == Planted::kSymlinkOutside) {
-        ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
-    } else {
-        ASSERT_EQ(mkfifo(planted.c_str(), 0644), 0);
-    }
+    const std::string planted = plant(c, target, victim);
+    ASSERT_FALSE(HasFailure());
 
     EXPECT_EQ(writeWholeFile(target, "the dump\n"), WholeFileResult::kWritten);
 
@@ -112,25 +63,7 @@ TEST(WholeFileWriters, TwoProcessesNeverLeaveACutOrMixedFile) {
             _exit(0);
         }
     }
-    int running = 2;
-    int reads = 0;
-    int broken = 0;
-    while (running > 0) {
-        const std::string seen = readFile(target);
-        ++reads;
-        if (seen != texts[0] && seen != texts[1] && ++broken <= 5) {
-            ADD_FAILURE() << "read " << reads << ": " << seen.size() << " bytes, neither text";
-        }
-        for (pid_t& writer : writers) {
-            int status = 0;
-            if (writer > 0 && waitpid(writer, &status, WNOHANG) == writer) {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-                writer = 0;
-                --running;
-            }
-        }
-    }
-    EXPECT_EQ(broken, 0) << "of " << reads << " reads";
+    expectOnlyWholeReads(target, writers, texts);
     EXPECT_EQ(entries(folder), std::vector<std::string>{"A.txt"});
 }
 
@@ -149,7 +82,7 @@ TEST(LeftoverTemporaries, ThoseOfDeadProcessesGoTheOthersStay) {
     const std::string live = std::to_string(getppid());
     const LeftoverCase cases[] = {
         {"a dead process's", "A.txt." + dead + ".tmp", true},
-        {"this process's", own("B.txt"), true},
+        {"this process's", ownTemporary("B.txt"), true},
         {"a live process's", "A.txt." + live + ".tmp", false},
         {"not of our files", "A.dat." + dead + ".tmp", false},
         {"the fixed name", "A.txt.tmp", false},
