@@ -4,8 +4,7 @@
 //     rhs = F + dF/dx (h v)
 //
 // solves A acc = rhs for the free particles as the solve settings say, and
-// integrates. The mass matrix
-// is built once, from the mass at the first step.
+// integrates. The mass matrix is built once, from the mass at the first step.
 #include "lintor/physics/fabric.h"
 
 SolveReport Fabric::step(const SolveSettings& solve) {
