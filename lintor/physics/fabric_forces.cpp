@@ -200,15 +200,7 @@ void Fabric::gatherRow(int i, Mat3** blocks) {
             *xBlocks[slots[c]] += block.dFdx;
             *vBlocks[slots[c]] += block.dFdv;
         }
-        if (end.atB) {
-            f[0] -= s.force.x;
-            f[1] -= s.force.y;
-            f[2] -= s.force.z;
-        } else {
-            f[0] += s.force.x;
-            f[1] += s.force.y;
-            f[2] += s.force.z;
-        }
+        addEndForce(f, s, end.atB);
     }
     for (int c = 0; c < 3; ++c) {
         F(3 * i + c) = f[c];

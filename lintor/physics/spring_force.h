@@ -108,3 +108,17 @@ struct SpringBlock {
     }
     return out;
 }
+
+// Adds the spring's force to the force of the particle at one of its ends, in N: the force on
+// end a, or its opposite on end b.
+[[gnu::always_inline]] inline void addEndForce(double f[3], const SpringState& s, bool atB) {
+    if (atB) {
+        f[0] -= s.force.x;
+        f[1] -= s.force.y;
+        f[2] -= s.force.z;
+    } else {
+        f[0] += s.force.x;
+        f[1] += s.force.y;
+        f[2] += s.force.z;
+    }
+}

@@ -112,15 +112,7 @@ void FlatCloth::beregnF() {
                     kv[e] += block.dFdv.m[e];
                 }
             }
-            if (end.atB) {
-                f[0] -= s.force.x;
-                f[1] -= s.force.y;
-                f[2] -= s.force.z;
-            } else {
-                f[0] += s.force.x;
-                f[1] += s.force.y;
-                f[2] += s.force.z;
-            }
+            addEndForce(f, s, end.atB);
         }
         for (int c = 0; c < 3; ++c) {
             F[3 * p + c] = f[c];
