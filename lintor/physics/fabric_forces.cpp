@@ -130,13 +130,21 @@ void Fabric::beregnF() {
     gatherRows();
 }
 
-// dF/dx and dF/dv hold exactly the zero blocks of the springs' pattern.
+// The pattern follows the springs. Rebuilt, dF/dx and dF/dv start as exactly
+// the pattern's zero blocks; kept, they hold the blocks of the evaluation
+// before, which the gathers zero and fill.
 void Fabric::startJacobians() {
-    dFdx.clear();
-    dFdv.clear();
     if (patternEdgeCount != mesh.edgeCount) {
         makeBlockPattern();
     }
+    if (matrixBuild == MatrixBuild::Rebuilt) {
+        layOutJacobians();
+    }
+}
+
+void Fabric::layOutJacobians() {
+    dFdx.clear();
+    dFdv.clear();
     layOutBlocks(dFdx);
     layOutBlocks(dFdv);
 }
@@ -157,8 +165,17 @@ void Fabric::evaluateSprings() {
     }
 }
 
-// Each thread gathers into its own part of gatherBlocks.
+// Kept blocks that are not the pattern's (the springs changed, or a caller
+// changed the matrices) are laid out afresh, and every row gathers again.
 void Fabric::gatherRows() {
+    if (!gatherEveryRow()) {
+        layOutJacobians();
+        gatherEveryRow();
+    }
+}
+
+// Each thread gathers into its own part of gatherBlocks.
+bool Fabric::gatherEveryRow() {
     const int n = mesh.vertexCount;
     const bool parallel = stepsInParallel(n);
     const size_t perThread = 2 * static_cast<size_t>(longestPatternRow);
@@ -166,25 +183,48 @@ void Fabric::gatherRows() {
     if (gatherBlocks.size() < needed) {
         gatherBlocks.resize(needed);
     }
+    bool gathered = true;
 #pragma omp parallel if (parallel)
     {
         Mat3** blocks = gatherBlocks.data() + perThread * stepThread();
-#pragma omp for schedule(dynamic, kParallelChunk)
+#pragma omp for schedule(dynamic, kParallelChunk) reduction(&& : gathered)
         for (int i = 0; i < n; ++i) {
-            gatherRow(i, blocks);
+            gathered = gatherRow(i, blocks) && gathered;
         }
     }
+    return gathered;
 }
 
+namespace {
+
+bool holds(const SNode* node, int row, int col) {
+    return node != nullptr && node->row == row && node->col == col;
+}
+
+}  // namespace
+
 // F starts from the particle's weight; the blocks start at zero.
-void Fabric::gatherRow(int i, Mat3** blocks) {
+bool Fabric::gatherRow(int i, Mat3** blocks) {
     Mat3** xBlocks = blocks;
     Mat3** vBlocks = blocks + longestPatternRow;
+    const int* columns = patternCol.data() + patternStart[i];
+    const int count = patternStart[i + 1] - patternStart[i];
     int slot = 0;
-    for (SNode *x = dFdx.rows[i], *v = dFdv.rows[i]; x != nullptr; x = x->next, v = v->next) {
+    for (SNode *x = dFdx.rows[i], *v = dFdv.rows[i]; x != nullptr || v != nullptr;
+         x = x->next, v = v->next) {
+        if (slot == count || !holds(x, i, columns[slot]) || !holds(v, i, columns[slot])) {
+            return false;
+        }
         xBlocks[slot] = &x->block;
         vBlocks[slot] = &v->block;
         ++slot;
+    }
+    if (slot != count) {
+        return false;
+    }
+    for (int k = 0; k < count; ++k) {
+        *xBlocks[k] = Mat3::zero();
+        *vBlocks[k] = Mat3::zero();
     }
 
     double f[3] = {0.0, 0.0, kGravity * w};
@@ -205,4 +245,5 @@ void Fabric::gatherRow(int i, Mat3** blocks) {
     for (int c = 0; c < 3; ++c) {
         F(3 * i + c) = f[c];
     }
+    return true;
 }
