@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "lintor/physics/constants.h"
+#include "lintor/physics/kind_constants.h"
 #include "lintor/physics/mat3.h"
 #include "lintor/physics/solve_settings.h"
 #include "lintor/physics/tri_mesh.h"
@@ -139,7 +140,7 @@ class Fabric {
     // the springs that touch particle i, written over the blocks the row
     // holds; blocks holds room for two rows. False, with nothing written,
     // when the row's blocks are not those of the pattern.
-    bool gatherRow(int i, Mat3** blocks);
+    bool gatherRow(int i, Mat3** blocks, const KindConstants& constants);
     void makeBlockPattern();
     void listSpringEnds();
     // dF/dx and dF/dv cleared and laid out as the pattern's zero blocks.

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "lintor/physics/fabric.h"
+#include "lintor/physics/kind_constants.h"
 #include "lintor/sparse/parallel.h"
 
 namespace {
@@ -154,6 +155,7 @@ void Fabric::layOutJacobians() {
 // evaluated on this thread when there is one.
 void Fabric::evaluateSprings() {
     const bool parallel = springsInSheet && stepsInParallel(mesh.vertexCount);
+    const KindConstants constants;
 #pragma omp parallel for schedule(dynamic, kParallelChunk) if (parallel)
     for (int e = 0; e < mesh.edgeCount; ++e) {
         const Spring& spring = *mesh.edges[e];
@@ -161,7 +163,7 @@ void Fabric::evaluateSprings() {
         const int b = spring.b;
         springStates[e] =
             springState(particle(x, b) - particle(x, a), particle(v, b) - particle(v, a),
-                        spring.rest, constantsFor(spring.kind));
+                        spring.rest, spring.kind, constants(spring.kind));
     }
 }
 
@@ -183,13 +185,14 @@ bool Fabric::gatherEveryRow() {
     if (gatherBlocks.size() < needed) {
         gatherBlocks.resize(needed);
     }
+    const KindConstants constants;
     bool gathered = true;
 #pragma omp parallel if (parallel)
     {
         Mat3** blocks = gatherBlocks.data() + perThread * stepThread();
 #pragma omp for schedule(dynamic, kParallelChunk) reduction(&& : gathered)
         for (int i = 0; i < n; ++i) {
-            gathered = gatherRow(i, blocks) && gathered;
+            gathered = gatherRow(i, blocks, constants) && gathered;
         }
     }
     return gathered;
@@ -204,7 +207,7 @@ bool holds(const SNode* node, int row, int col) {
 }  // namespace
 
 // F starts from the particle's weight; the blocks start at zero.
-bool Fabric::gatherRow(int i, Mat3** blocks) {
+bool Fabric::gatherRow(int i, Mat3** blocks, const KindConstants& constants) {
     Mat3** xBlocks = blocks;
     Mat3** vBlocks = blocks + longestPatternRow;
     const int* columns = patternCol.data() + patternStart[i];
@@ -231,12 +234,13 @@ bool Fabric::gatherRow(int i, Mat3** blocks) {
     for (int k = springEndStart[i]; k < springEndStart[i + 1]; ++k) {
         const SpringEnd& end = springEnds[k];
         const SpringState& s = springStates[end.spring];
+        const SpringConstants kindConstants = constants(s.kind);
         // Blocks (a, a), (a, b) at end a, (b, a), (b, b) at end b.
         const int first = end.atB ? 2 : 0;
         const int slots[2] = {end.atB ? end.otherSlot : diagonalSlot[i],
                               end.atB ? diagonalSlot[i] : end.otherSlot};
         for (int c = 0; c < 2; ++c) {
-            const SpringBlock block = springBlock(s, first + c);
+            const SpringBlock block = springBlock(s, kindConstants, first + c);
             *xBlocks[slots[c]] += block.dFdx;
             *vBlocks[slots[c]] += block.dFdv;
         }
