@@ -127,6 +127,10 @@ class Fabric {
     // Stages of step.
     void buildMassMatrix();
     void assembleSystemMatrix(double h);
+    // The system matrix and its intermediate matrices written into their
+    // blocks in one walk of the rows; false when a row is not of the shape
+    // the walk takes, which the matrix operations' updates then handle.
+    bool writeSystemMatrixInPlace(double h);
     void startFromForce();
     void assembleRightHandSide(double h);
     // Stages of beregnF.

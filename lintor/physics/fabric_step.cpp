@@ -40,6 +40,9 @@ void Fabric::buildMassMatrix() {
 // blocks of the step before, or cleared and rebuilt.
 void Fabric::assembleSystemMatrix(double h) {
     if (matrixBuild == MatrixBuild::Kept) {
+        if (writeSystemMatrixInPlace(h)) {
+            return;
+        }
         updateScaledSMat(hdFdv, dFdv, h);
         updateScaledSMat(h2dFdx, dFdx, h * h);
         updateSumSMat(dFsum, hdFdv, h2dFdx);
