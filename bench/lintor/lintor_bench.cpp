@@ -69,7 +69,7 @@ void printUsage() {
         const Tunable& tunable = kTunables[i];
         if (tunable.up != kNoKey) {
             std::printf("                    %c / %c  %s\n", std::toupper(tunable.up),
-                        std::toupper(tunable.down), tunable.label);
+                        std::toupper(tunable.down), tunable.name);
         }
     }
     std::printf(
