@@ -68,7 +68,7 @@ TEST(LintorBenchTest, BadArgumentsAreRefusedWithStatusTwo) {
     const ToolRun help = run("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* text : {"--grid N", "--dump", "--sweeps N", "--tolerance R", "--max-sweeps M",
-                             "--press KEYS", "A / S  STRETCH KS", "--trace FILE", "Exit status"}) {
+                             "--press KEYS", "A / S  STRETCH_KS", "--trace FILE", "Exit status"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     const ToolRun version = run("--version");
