@@ -22,7 +22,7 @@
 #include "lintor/app/system_path.h"
 #include "lintor/app/tga_bilde.h"
 
-const char* const CLOTH_IMAGE = "teksturer\\img062.jpg";
+const char* const kClothImage = "teksturer\\img062.jpg";
 
 namespace {
 constexpr int kDefaultUnpackAlignment = 4;  // OpenGL's default GL_UNPACK_ALIGNMENT, in bytes
@@ -69,13 +69,10 @@ void lagTgaTekstur(GLuint names[], const char* fileName, int index) {
     if (fileName == nullptr) {
         return;
     }
-    std::unique_ptr<TgaBilde> image = lesTga(fileName);
-    if (!image) {
-        const std::string copy = installedCopyOfMissing(fileName);
-        if (!copy.empty()) {
-            image = lesTga(copy.c_str());
-        }
-    }
+    // The installed copy is looked for before the read, so that a file it stands in for is not
+    // first reported as unreadable.
+    const std::string copy = installedCopyOfMissing(fileName);
+    std::unique_ptr<TgaBilde> image = lesTga(copy.empty() ? fileName : copy.c_str());
     if (!image) {
         return;
     }
@@ -97,15 +94,12 @@ void lagTgaTekstur(GLuint names[], const char* fileName, int index) {
 }
 
 void lagTekstur() {
-    std::string path = systemPath(CLOTH_IMAGE);
-    Bilde image = lesJpeg(path.c_str());
-    if (image.data == nullptr) {
-        const std::string copy = installedCopyOfMissing(path);
-        if (!copy.empty()) {
-            path = copy;
-            image = lesJpeg(path.c_str());
-        }
+    std::string path = systemPath(kClothImage);
+    const std::string copy = installedCopyOfMissing(path);
+    if (!copy.empty()) {
+        path = copy;
     }
+    Bilde image = lesJpeg(path.c_str());
     if (image.data != nullptr && !uploadableImage(image.components, image.width, image.height)) {
         std::printf("Kan ikke bruke %s som tekstur: %d x %d med %d komponenter\n", path.c_str(),
                     image.width, image.height, image.components);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "vevra/gpu/cg_struct.h"
 
@@ -47,6 +48,36 @@ bool has(int argc, char** argv, const char* option) {
     return false;
 }
 
+[[noreturn]] void refuse(const std::string& message) {
+    std::fprintf(stderr, "vevra: %s\nTry 'vevra --help' for more information.\n", message.c_str());
+    std::exit(kUsageError);
+}
+
+// GLUT's X options, which glutInit takes out of the command line, and whether a value follows.
+struct GlutOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr GlutOption kGlutOptions[] = {
+    {"-display", true}, {"-geometry", true}, {"-direct", false}, {"-indirect", false},
+    {"-iconic", false}, {"-gldebug", false}, {"-sync", false},
+};
+
+// True when argv[k] is one of GLUT's options; k then moves past its value. A missing value is
+// refused here: GLUT would end the process with status 1.
+bool passGlutOption(int argc, char** argv, int& k) {
+    for (const GlutOption& option : kGlutOptions) {
+        if (std::strcmp(argv[k], option.name) != 0) {
+            continue;
+        }
+        if (option.takesValue && ++k >= argc) {
+            refuse(std::string("missing value for ") + option.name);
+        }
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void answerHelpAndVersion(int argc, char** argv) {
@@ -60,11 +91,12 @@ void answerHelpAndVersion(int argc, char** argv) {
     }
 }
 
-void refuseLeftoverArguments(int argc, char** argv) {
-    if (argc < 2) {
-        return;
+void readCommandLine(int argc, char** argv) {
+    for (int k = 1; k < argc; ++k) {
+        if (passGlutOption(argc, argv, k)) {
+            continue;
+        }
+        refuse(std::string(argv[k][0] == '-' ? "unknown option" : "unexpected argument") + " '" +
+               argv[k] + "'");
     }
-    std::fprintf(stderr, "vevra: %s '%s'\nTry 'vevra --help' for more information.\n",
-                 argv[1][0] == '-' ? "unknown option" : "unexpected argument", argv[1]);
-    std::exit(kUsageError);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <vector>
 
 #include "app_state_fixture.h"
@@ -15,11 +17,11 @@
 
 namespace {
 
-// Every tunable's value, in the order of TUNABLES.
+// Every tunable's value, in the order of kTunables.
 std::vector<double> snapshot() {
     std::vector<double> values;
-    for (size_t t = 0; t < TUNABLE_COUNT; ++t) {
-        const Tunable& tunable = TUNABLES[t];
+    for (size_t t = 0; t < kTunableCount; ++t) {
+        const Tunable& tunable = kTunables[t];
         values.push_back(*tunable.value);
     }
     return values;
@@ -59,10 +61,10 @@ TEST_P(ScaleKeyTest, ScalesOnlyItsOwnValue) {
     const std::vector<double> before = snapshot();
     keyboard(c.key, 0, 0);
     const std::vector<double> after = snapshot();
-    for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
+    for (size_t i = 0; i < kTunableCount; ++i) {
         const double expected =
-            TUNABLES[i].value != c.value ? before[i] : (c.up ? before[i] * 1.1 : before[i] / 1.1);
-        EXPECT_EQ(after[i], expected) << TUNABLES[i].name;
+            kTunables[i].value != c.value ? before[i] : (c.up ? before[i] * 1.1 : before[i] / 1.1);
+        EXPECT_EQ(after[i], expected) << kTunables[i].name;
     }
     EXPECT_FALSE(running);
     EXPECT_FALSE(capturing);
@@ -87,24 +89,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 using KeyTest = AppStateTest;
 
-// The key table adds keys to the tunables and lists no value of its own: each row's value is a
-// tunable, and every tunable that a key can change (all but dt) has exactly one row.
-TEST(TuningKeyTableTest, GivesEveryTunableButDtOneRow) {
-    for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
-        int matches = 0;
-        for (size_t t = 0; t < TUNABLE_COUNT; ++t) {
-            const Tunable& tunable = TUNABLES[t];
-            matches += tunable.value == TUNING_KEYS[i].value;
+// A new row cannot take a key that is taken: the keys of the rows are distinct lower-case
+// letters, none of them a control key, and a row has both its keys or neither (only dt).
+TEST(TunableKeysTest, AreDistinctAndLeaveTheControlKeysAlone) {
+    std::set<unsigned char> taken = {'p', 'r', 'c'};
+    for (size_t t = 0; t < kTunableCount; ++t) {
+        const Tunable& tunable = kTunables[t];
+        SCOPED_TRACE(tunable.name);
+        if (tunable.up == kNoKey || tunable.down == kNoKey) {
+            EXPECT_EQ(tunable.up, tunable.down);
+            EXPECT_EQ(tunable.value, &dt);
+            continue;
         }
-        EXPECT_EQ(matches, 1) << TUNING_KEYS[i].label;
-    }
-    for (size_t t = 0; t < TUNABLE_COUNT; ++t) {
-        const Tunable& tunable = TUNABLES[t];
-        int rows = 0;
-        for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
-            rows += TUNING_KEYS[i].value == tunable.value;
+        for (const unsigned char key : {tunable.up, tunable.down}) {
+            EXPECT_TRUE(std::islower(key)) << key;
+            EXPECT_TRUE(taken.insert(key).second) << key;
         }
-        EXPECT_EQ(rows, tunable.value == &dt ? 0 : 1) << tunable.name;
     }
 }
 
