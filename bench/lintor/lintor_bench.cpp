@@ -25,6 +25,7 @@
 #include "lintor/physics/grade.h"
 #include "lintor/physics/mat3.h"
 #include "lintor/physics/spring_strain.h"
+#include "lintor/physics/tunables.h"
 #include "lintor/sparse/parallel.h"
 #include "stability_trace.h"
 #include "tools/command_line.h"
@@ -69,9 +70,12 @@ void printUsage() {
         "  --press KEYS    press lintor's tuning keys before the first step, as its\n"
         "                  keyboard does, e.g. AA or VZ; each multiplies (first key) or\n"
         "                  divides (second key) its value by 1.1:\n");
-    for (size_t i = 0; i < kTuningKeyCount; ++i) {
-        std::printf("                    %c / %c  %s\n", std::toupper(kTuningKeys[i].up),
-                    std::toupper(kTuningKeys[i].down), kTuningKeys[i].label);
+    for (size_t i = 0; i < kTunableCount; ++i) {
+        const Tunable& tunable = kTunables[i];
+        if (tunable.up != kNoKey) {
+            std::printf("                    %c / %c  %s\n", std::toupper(tunable.up),
+                        std::toupper(tunable.down), tunable.name);
+        }
     }
     std::printf(
         "  --trace FILE    write one CSV line a step to FILE ('-': standard output,\n"
