@@ -27,15 +27,6 @@ namespace {
 // Texture units the passes bind their inputs to.
 constexpr int kPassUnits = 4;
 
-// The solve runs a fixed number of iterations rather than testing a residual,
-// so that no scalar is read back during a step. The system couples particles
-// up to two columns and rows apart, so each iteration (one product with A)
-// carries the solution two cells further; 3 (w + h) / 2 iterations, 30 on the
-// 10 x 10 sheet, let it cross the sheet several times over.
-int cgIterations(int width, int height) {
-    return 3 * (width + height) / 2;
-}
-
 // Texels of Var.
 constexpr Simulator::VarTexel kDelta0 = {0, 0};
 constexpr Simulator::VarTexel kDeltaA = {0, 1};
@@ -179,7 +170,7 @@ void Simulator::solve() {
     dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kC], w, h, idxNy.x, idxNy.y, kNoTexel,
               kNoTexel);
 
-    for (int i = 0; i < cgIterations(w, h); ++i) {
+    for (int i = 0; i < m_iterations; ++i) {
         mulSMatVekFil(m_targets[kQS], m_targets[kA], m_S, m_targets[kC], w, h, 1.0f);
         dotVekVek(m_targets[kVar], m_targets[kC], m_targets[kQS], w, h, kAlphaInverse.x,
                   kAlphaInverse.y, kNoTexel, idxNy);
