@@ -4,15 +4,13 @@
 
 #include <cmath>
 
+#include "vevra/app/simulator_start.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/read_back.h"
 #include "vevra/gpu/tekstur.h"
 
 namespace {
 
-// Spacing of the start sheet, m: particle (c, r) starts at (kSpacingX c, kSpacingY r, 0).
-constexpr double kSpacingX = 2.0;
-constexpr double kSpacingY = 1.0;
 // A spring reaches this many columns and rows (the 5 x 5 neighbour slots).
 constexpr int kReach = 2;
 
@@ -65,7 +63,7 @@ SheetMeasures::SheetMeasures(int width, int height)
                     if ((dy == 0 && dx <= 0) || qc < 0 || qc >= width || qr >= height) {
                         continue;
                     }
-                    const double rest = std::hypot(kSpacingX * dx, kSpacingY * dy);
+                    const double rest = std::hypot(double(kSpacingX) * dx, double(kSpacingY) * dy);
                     m_springs.push_back({r * width + c, qr * width + qc, rest});
                 }
             }

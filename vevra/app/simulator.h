@@ -81,10 +81,11 @@ class Simulator {
     static constexpr int kBlockWidth = 26;
     static constexpr int kFramebufferCount = 20;
 
-    // The square sheets that vevra and its tools are asked for: up to 64 x 64,
-    // the largest the step benchmark runs, whose 26 x 12288 block textures lie
-    // within the 16384 texels a side that Mesa's software renderer takes.
-    static constexpr int kSmallestGrid = 2;
+    // The square sheets that vevra and its tools are asked for: from 4 x 4 (on
+    // 2 x 2 and 3 x 3 the GPU step diverges within 21 and 2 steps) up to
+    // 64 x 64, the largest the step benchmark runs, whose 26 x 12288 block
+    // textures lie within the 16384 texels a side of Mesa's software renderer.
+    static constexpr int kSmallestGrid = 4;
     static constexpr int kLargestGrid = 64;
     // The most conjugate-gradient iterations a step may be asked for: more
     // than the 3N unknowns of every sheet up to 57 x 57, where exact arithmetic
