@@ -69,7 +69,7 @@ int parseCount(const char* option, const char* text, int low, int high) {
     errno = 0;
     const long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
-        refuse(std::string("bad value for ") + option + ": '" + text + "' (expected " +
+        refuse(std::string("bad value for ") + option + ": '" + text + "' (expected a whole number from " +
                std::to_string(low) + " to " + std::to_string(high) + ")");
     }
     return static_cast<int>(value);
