@@ -31,7 +31,7 @@ RunGrade RunGrader::addStep(const StepMeasures& step) {
     m_fastSteps = step.fastestSpeed > kDivergedSpeed ? m_fastSteps + 1 : 0;
     if (!finite(step)) {
         diverge(Divergence::NotFinite);
-    } else if (step.farthestDistance > kOutOfBoxDistance) {
+    } else if (step.farthestDistance > m_boxDistance) {
         diverge(Divergence::OutOfBox);
     } else if (m_fastSteps >= kFastStepsToDiverge) {
         diverge(Divergence::TooFast);

@@ -4,15 +4,20 @@
 //     smooth    it hangs and settles as the start sheet does;
 //     rough     it holds together but is crumpled or jitters: the median, over one window of
 //               kWindowSteps steps, of each step's largest spring strain passes kRoughStrain;
-//     diverged  it does not come back: a value that is not finite, a particle farther than
-//               kOutOfBoxDistance from the start centre, or the fastest particle above
-//               kDivergedSpeed for kFastStepsToDiverge steps in a row.
+//     diverged  it does not come back: a value that is not finite, a particle out of the box
+//               (farther from the start centre than kBoxPerStartReach times the farthest
+//               particle of the sheet at rest), or the fastest particle above kDivergedSpeed
+//               for kFastStepsToDiverge steps in a row.
 //
 // The two programs share no code, so this is vevra's own copy of the rule; the test
-// RunGradeMatchesLintor feeds both graders the same runs and fails when they drift apart. The
-// GPU step has no zero-pivot report (its preconditioner maps a zero pivot to 0), so that cause
-// of divergence is lintor's alone. The fastest particle after the start fall and the window
-// medians of the relative residual are reported, and decide nothing.
+// RunGradeMatchesLintor feeds both graders the same runs and fails when they drift apart. Two
+// differences follow from the GPU step. Its sheet grows with the grid (2 m by 1 m a cell, where
+// lintor's is 5.5 m square at any grid), so lintor's box of 20 m would hold the 10 x 10 sheet
+// but not the 20 x 20 one, whose corners start 21.2 m from its centre: the box is twice the
+// sheet's own reach at rest instead, 20.1 m on the 10 x 10 sheet. And the GPU step has no
+// zero-pivot report (its preconditioner maps a zero pivot to 0), a cause of lintor's alone.
+// The fastest particle after the start fall and the window medians of the relative residual
+// are reported, and decide nothing.
 #pragma once
 
 #include <limits>
@@ -34,8 +39,12 @@ class RunGrader {
     static constexpr int kTransientSteps = 200;
     // Steps in a row above kDivergedSpeed after which a run has diverged.
     static constexpr int kFastStepsToDiverge = 20;
-    static constexpr double kDivergedSpeed = 100.0;    // m/s
-    static constexpr double kOutOfBoxDistance = 20.0;  // m
+    static constexpr double kDivergedSpeed = 100.0;  // m/s
+    // The box's radius in farthest distances of the sheet at rest from its centre.
+    static constexpr double kBoxPerStartReach = 2.0;
+
+    // For a sheet whose farthest particle starts `startReach` m from its centre.
+    explicit RunGrader(double startReach) : m_boxDistance(kBoxPerStartReach * startReach) {}
 
     // Grades the next step; the grade so far. Once diverged, later steps change nothing.
     RunGrade addStep(const StepMeasures& step);
@@ -56,11 +65,14 @@ class RunGrader {
     double residual() const;
     // What the step that diverged measured; the last step's while the run has not.
     const StepMeasures& lastStep() const { return m_last; }
+    // The box's radius about the start centre, m.
+    double boxDistance() const { return m_boxDistance; }
 
   private:
     void diverge(Divergence why);
     void closeWindow();
 
+    double m_boxDistance;  // m
     RunGrade m_grade = RunGrade::Smooth;
     int m_steps = 0;
     int m_divergedAt = 0;

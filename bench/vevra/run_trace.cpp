@@ -8,14 +8,14 @@
 namespace {
 
 // Why the run diverged, with the limit it passed.
-void writeDivergence(FILE* out, Divergence why) {
-    switch (why) {
+void writeDivergence(FILE* out, const RunGrader& grader) {
+    switch (grader.divergence()) {
         case Divergence::NotFinite:
             std::fprintf(out, "a value is not finite");
             break;
         case Divergence::OutOfBox:
-            std::fprintf(out, "a particle farther than %.0f m from the start centre",
-                         RunGrader::kOutOfBoxDistance);
+            std::fprintf(out, "a particle farther than %.1f m from the start centre",
+                         grader.boxDistance());
             break;
         case Divergence::TooFast:
             std::fprintf(out, "the fastest particle above %.0f m/s for %d steps in a row",
@@ -52,7 +52,7 @@ void RunTrace::writeGrade() {
     if (g.grade() == RunGrade::Diverged) {
         const StepMeasures& last = g.lastStep();
         std::fprintf(m_out, "# diverged at step %d: ", g.divergedAt());
-        writeDivergence(m_out, g.divergence());
+        writeDivergence(m_out, g);
         std::fprintf(m_out,
                      "; that step: fastest %.4g m/s, farthest %.4g m, strain %.4g; before it: "
                      "strain %.4g, residual %.4g",

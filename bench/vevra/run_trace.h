@@ -19,6 +19,9 @@
 
 class RunTrace {
   public:
+    // Grades the run of a sheet whose farthest particle starts `startReach` m from its centre.
+    explicit RunTrace(double startReach) : m_grader(startReach) {}
+
     // Writes to standard output for "-", else to the named file; false, with the reason in
     // `error`, when the file cannot be opened.
     bool open(const std::string& path, int grid, int iterations, std::string& error);

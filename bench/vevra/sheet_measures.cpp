@@ -93,3 +93,7 @@ StepMeasures SheetMeasures::measure(Simulator& sim) const {
     }
     return m;
 }
+
+double SheetMeasures::startReach() const {
+    return std::hypot(m_startCentre[0], m_startCentre[1]);
+}

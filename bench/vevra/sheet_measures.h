@@ -29,6 +29,8 @@ class SheetMeasures {
     SheetMeasures(int width, int height);
 
     StepMeasures measure(Simulator& sim) const;
+    // The largest distance of a particle of the sheet at rest from its centre, m.
+    double startReach() const;
 
   private:
     struct Spring {

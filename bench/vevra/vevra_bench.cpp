@@ -110,8 +110,9 @@ int parseCount(const char* option, const char* text, int low, int high) {
     errno = 0;
     const long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
-        refuse(std::string("bad value for ") + option + ": '" + text + "' (expected a whole number from " +
-               std::to_string(low) + " to " + std::to_string(high) + ")");
+        refuse(std::string("bad value for ") + option + ": '" + text +
+               "' (expected a whole number from " + std::to_string(low) + " to " +
+               std::to_string(high) + ")");
     }
     return static_cast<int>(value);
 }
@@ -259,8 +260,9 @@ int main(int argc, char** argv) {
         sim->setIterations(options.iterations);
     }
     sim->setDumpEnabled(false);
+    const SheetMeasures measures(grid, grid);
 
-    RunTrace trace;
+    RunTrace trace(measures.startReach());
     const bool tracing = !options.trace.empty();
     if (tracing && !trace.open(options.trace, grid, sim->iterations(), error)) {
         fail(error);
@@ -270,7 +272,6 @@ int main(int argc, char** argv) {
     if (comparing && !comparison.open(options.compare, error)) {
         fail(error);
     }
-    const SheetMeasures measures(grid, grid);
     reference::Sheet sheet(grid, grid);
     sheet.iterations = sim->iterations();
 
