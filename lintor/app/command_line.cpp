@@ -63,6 +63,31 @@ bool has(int argc, char** argv, const char* option) {
     std::exit(kUsageError);
 }
 
+// GLUT's X options, which glutInit takes out of the command line, and whether a value follows.
+struct GlutOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr GlutOption kGlutOptions[] = {
+    {"-display", true}, {"-geometry", true}, {"-direct", false}, {"-indirect", false},
+    {"-iconic", false}, {"-gldebug", false}, {"-sync", false},
+};
+
+// True when argv[k] is one of GLUT's options; k then moves past its value. A missing value is
+// refused here: GLUT would end the process with status 1.
+bool passGlutOption(int argc, char** argv, int& k) {
+    for (const GlutOption& option : kGlutOptions) {
+        if (std::strcmp(argv[k], option.name) != 0) {
+            continue;
+        }
+        if (option.takesValue && ++k >= argc) {
+            refuse(std::string("missing value for ") + option.name);
+        }
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void answerHelpAndVersion(int argc, char** argv) {
@@ -79,6 +104,9 @@ void answerHelpAndVersion(int argc, char** argv) {
 void readCommandLine(int argc, char** argv) {
     std::string error;
     for (int k = 1; k < argc; ++k) {
+        if (passGlutOption(argc, argv, k)) {
+            continue;
+        }
         switch (readSolveOption(argc, argv, k, solveOptions, error)) {
             case OptionRead::Taken:
                 break;

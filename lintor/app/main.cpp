@@ -1,5 +1,6 @@
 // Entry of the CPU cloth program: the command line, window, callbacks, menu and texture, then
-// GLUT's loop. GLUT takes its own options from the command line first; the rest are lintor's.
+// GLUT's loop. lintor reads its own options before GLUT opens the display and leaves GLUT's
+// for glutInit.
 #include <fcntl.h>
 
 #include <GL/freeglut.h>
@@ -33,8 +34,8 @@ int main(int argc, char** argv) {
     // signal ends keeps what it said.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     answerHelpAndVersion(argc, argv);
-    glutInit(&argc, argv);
     readCommandLine(argc, argv);
+    glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(kWindowSize, kWindowSize);

@@ -1,6 +1,7 @@
 // The command lines of lintor, vevra and our tools, as a user meets them: --help and --version
 // answer on standard output with status 0 and touch nothing, an option nobody knows is refused
-// on standard error with status 2, and GLUT's own X options still reach GLUT.
+// on standard error with status 2, also where no display can be opened, and GLUT's own X
+// options still reach GLUT.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,6 +28,9 @@ std::string refusal(const std::string& tool, const std::string& what, const std:
     return tool + ": " + what + " '" + arg + "'\nTry '" + tool + " --help' for more information.\n";
 }
 
+// A display name that no X server answers to: a program given it runs without a display.
+constexpr const char* kNoDisplay = ":none";
+
 std::vector<Case> cases() {
     const std::string version = " " CLOTH_VERSION "\n";
     std::vector<Case> all = {
@@ -34,6 +38,18 @@ std::vector<Case> cases() {
         {VEVRA_PROGRAM, {"-display", ":0", "--version"}, 0, "vevra" + version, "", ""},
         {VEVRA_PROGRAM, {"--frob"}, 2, "", "", refusal("vevra", "unknown option", "--frob")},
         {VEVRA_PROGRAM, {"stray"}, 2, "", "", refusal("vevra", "unexpected argument", "stray")},
+        {VEVRA_PROGRAM,
+         {"-display", kNoDisplay, "--frob"},
+         2,
+         "",
+         "",
+         refusal("vevra", "unknown option", "--frob")},
+        {VEVRA_PROGRAM,
+         {"-sync", "-geometry"},
+         2,
+         "",
+         "",
+         "vevra: missing value for -geometry\nTry 'vevra --help' for more information.\n"},
         {VEVRA_PROGRAM,
          {"--grid", "3"},
          2,
@@ -65,6 +81,18 @@ std::vector<Case> cases() {
         {LINTOR_PROGRAM, {"-display", ":0", "--version"}, 0, "lintor" + version, "", ""},
         {LINTOR_PROGRAM, {"--frob"}, 2, "", "", refusal("lintor", "unknown option", "--frob")},
         {LINTOR_PROGRAM, {"stray"}, 2, "", "", refusal("lintor", "unexpected argument", "stray")},
+        {LINTOR_PROGRAM,
+         {"--frob", "-display", kNoDisplay},
+         2,
+         "",
+         "",
+         refusal("lintor", "unknown option", "--frob")},
+        {LINTOR_PROGRAM,
+         {"--sweeps", "12", "-display"},
+         2,
+         "",
+         "",
+         "lintor: missing value for -display\nTry 'lintor --help' for more information.\n"},
         {LINTOR_PROGRAM,
          {"--sweeps", "0"},
          2,

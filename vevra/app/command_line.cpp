@@ -56,6 +56,15 @@ constexpr const char* kUsage =
     "Exit status: 0 quit by the user, 1 no display or a program file that does\n"
     "not compile (reported), 2 a bad command line.\n";
 
+bool has(int argc, char** argv, const char* option) {
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], option) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 [[noreturn]] void refuse(const std::string& message) {
     std::fprintf(stderr, "vevra: %s\nTry 'vevra --help' for more information.\n", message.c_str());
     std::exit(kUsageError);
@@ -69,17 +78,34 @@ int parseCount(const char* option, const char* text, int low, int high) {
     errno = 0;
     const long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
-        refuse(std::string("bad value for ") + option + ": '" + text + "' (expected a whole number from " +
-               std::to_string(low) + " to " + std::to_string(high) + ")");
+        refuse(std::string("bad value for ") + option + ": '" + text +
+               "' (expected a whole number from " + std::to_string(low) + " to " +
+               std::to_string(high) + ")");
     }
     return static_cast<int>(value);
 }
 
-bool has(int argc, char** argv, const char* option) {
-    for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], option) == 0) {
-            return true;
+// GLUT's X options, which glutInit takes out of the command line, and whether a value follows.
+struct GlutOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr GlutOption kGlutOptions[] = {
+    {"-display", true}, {"-geometry", true}, {"-direct", false}, {"-indirect", false},
+    {"-iconic", false}, {"-gldebug", false}, {"-sync", false},
+};
+
+// True when argv[k] is one of GLUT's options; k then moves past its value. A missing value is
+// refused here: GLUT would end the process with status 1.
+bool passGlutOption(int argc, char** argv, int& k) {
+    for (const GlutOption& option : kGlutOptions) {
+        if (std::strcmp(argv[k], option.name) != 0) {
+            continue;
         }
+        if (option.takesValue && ++k >= argc) {
+            refuse(std::string("missing value for ") + option.name);
+        }
+        return true;
     }
     return false;
 }
@@ -98,20 +124,19 @@ void answerHelpAndVersion(int argc, char** argv) {
     }
 }
 
-void refuseLeftoverArguments(int argc, char** argv) {
-    if (argc < 2) {
-        return;
-    }
-    std::fprintf(stderr, "vevra: %s '%s'\nTry 'vevra --help' for more information.\n",
-                 argv[1][0] == '-' ? "unknown option" : "unexpected argument", argv[1]);
-    std::exit(kUsageError);
-}
-
-VevraOptions takeOptions(int& argc, char** argv) {
+VevraOptions readCommandLine(int& argc, char** argv) {
     VevraOptions options;
     bool dumpEveryGiven = false;
     int kept = 1;
     for (int k = 1; k < argc; ++k) {
+        const int first = k;
+        if (passGlutOption(argc, argv, k)) {
+            // GLUT's option, with its value, stays for glutInit.
+            for (int g = first; g <= k; ++g) {
+                argv[kept++] = argv[g];
+            }
+            continue;
+        }
         const char* arg = argv[k];
         const char* value = k + 1 < argc ? argv[k + 1] : nullptr;
         if (std::strcmp(arg, "--fit") == 0) {
@@ -130,7 +155,8 @@ VevraOptions takeOptions(int& argc, char** argv) {
                 parseCount(arg, value, Simulator::kSmallestGrid, Simulator::kLargestGrid);
             ++k;
         } else {
-            argv[kept++] = argv[k];
+            refuse(std::string(arg[0] == '-' ? "unknown option" : "unexpected argument") + " '" +
+                   arg + "'");
         }
     }
     argv[kept] = nullptr;

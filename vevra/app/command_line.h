@@ -1,6 +1,7 @@
-// vevra's command line. GLUT takes its own X options (-display, -geometry, -iconic, -direct,
-// -indirect, -gldebug, -sync) out of it; vevra itself answers --help and --version, which need
-// no display and are therefore read before GLUT opens one, and refuses anything else.
+// vevra's command line, read before GLUT opens the display, so that --help, --version and a
+// bad command line are answered without one. GLUT's X options (-display, -geometry, -iconic,
+// -direct, -indirect, -gldebug, -sync) are GLUT's: they are passed over here and left in argv,
+// and glutInit takes them out.
 #pragma once
 
 // Exit status of a command line vevra refuses.
@@ -15,13 +16,10 @@ struct VevraOptions {
     int grid = 0;        // --grid N: an N x N sheet; 0: the design's 10 x 10
 };
 
-// Takes vevra's own options out of argv, leaving GLUT's and anything else to the later
-// calls; refuses a bad or missing value, naming the option, with kUsageError.
-VevraOptions takeOptions(int& argc, char** argv);
-
 // Prints the help or the version and ends the process when one is asked for; returns otherwise.
 void answerHelpAndVersion(int argc, char** argv);
 
-// After glutInit: whatever GLUT left is no option of vevra's. Reports the first on standard
-// error and ends the process with kUsageError.
-void refuseLeftoverArguments(int argc, char** argv);
+// Before glutInit: reads vevra's own options and takes them out of argv, and passes over GLUT's,
+// which stay; anything else, a bad or missing value and a GLUT option without its value are
+// refused on standard error, naming the option, with exit status kUsageError.
+VevraOptions readCommandLine(int& argc, char** argv);

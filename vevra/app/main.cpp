@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     reserveStandardStreams();
     useInstalledProgramFiles();
     answerHelpAndVersion(argc, argv);
-    const VevraOptions options = takeOptions(argc, argv);
+    const VevraOptions options = readCommandLine(argc, argv);
     // Progress lines that nobody reads any more (standard output a pipe whose
     // reader has gone, as in `vevra | head -1`) are lost, and the program goes
     // on stepping: the failed write reports EPIPE instead of ending the process.
@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
     glutInitWindowSize(kWindowWidth, kWindowHeight);
     glutInitWindowPosition(0, 0);
     glutInit(&argc, argv);
-    refuseLeftoverArguments(argc, argv);
     watchDisplay();
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Simple Floating Point Texture");

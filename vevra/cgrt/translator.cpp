@@ -28,11 +28,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "vevra/cgrt/cost_bound.h"
 #include "vevra/cgrt/entry_main.h"
 #include "vevra/cgrt/int_intrinsics.h"
+#include "vevra/cgrt/known_value.h"
 #include "vevra/cgrt/lexer.h"
+#include "vevra/cgrt/loop_count.h"
 #include "vevra/cgrt/parsed_function.h"
+#include "vevra/cgrt/program_cost.h"
 
 namespace cgrt {
 namespace {
@@ -66,19 +68,59 @@ const std::vector<std::vector<std::string_view>> kBinaryLevels = {
 
 constexpr std::string_view kAssignments[] = {"=", "+=", "-=", "*=", "/="};
 
+// The terms that the float form of a return ("{ float cgrt_return = value;
+// return cgrt_return; }") has beyond those of "return value;".
+constexpr size_t kFloatReturnTerms = 4;
+// The bounds saturate(x) passes to GLSL's clamp.
+const std::vector<std::string> kSaturateBounds = {"0.0", "1.0"};
+
 constexpr std::string_view kGlslHeader =
     "#version 120\n#extension GL_ARB_texture_rectangle : require\n";
 
 struct Constant {
     std::string glsl;        // the whole GLSL declaration
     size_t functionsBefore;  // number of functions defined above it
+    int line;
+    size_t terms;  // its cost in the program (program_cost.h)
 };
 
 struct Global {
     bool isFunction;
     size_t index;  // into m_functions, for a function
     int line;
+    MaybeValue value;  // of a constant, when the translator computes it
 };
+
+// What an expression becomes: its GLSL text, and its value when the
+// translator computes it (known_value.h); `chain`, of a whole expression
+// only, is its dependency chain (program_cost.h).
+struct Expr {
+    std::string glsl;
+    MaybeValue value = std::nullopt;
+    size_t chain = 0;
+};
+
+// How a local may be written to: a `const` local never, the counter of a loop
+// only by the loop's own step.
+enum class Access { Writable, Constant, Counter };
+
+struct Local {
+    Access access;
+    size_t depth;  // the longest chain of its value (program_cost.h)
+};
+
+// A declaration of locals: its GLSL text and the names with their values.
+struct Declaration {
+    std::string glsl;
+    ValueType type;
+    std::vector<std::pair<std::string, MaybeValue>> names;
+};
+
+// The binary operators whose values the translator computes, and the level
+// of kBinaryLevels the bound of a loop's condition is read at.
+constexpr std::string_view kFoldedOperators[] = {"+", "-", "*", "/"};
+constexpr size_t kAdditiveLevel = 4;
+constexpr std::string_view kRelations[] = {"<", "<=", ">", ">="};
 
 template <typename List, typename Value>
 bool contains(const List& list, const Value& value) {
@@ -123,15 +165,12 @@ class Translator {
             while (peek().kind != TokenKind::End) {
                 parseTopLevel();
             }
-            result.glsl = emit(result.uniforms);
-            if (result.glsl.size() > kMaxGlslBytes) {
-                throw TranslationError{0, "the translated program is larger than " +
-                                              std::to_string(kMaxGlslBytes) + " bytes"};
-            }
+            result.glsl = emit(result.uniforms, result.cost);
             result.ok = true;
         } catch (const TranslationError& e) {
             result.glsl.clear();
             result.uniforms.clear();
+            result.cost = {};
             result.log = e.line > 0 ? m_lines.describe(e.line) + ": " + e.message : e.message;
         }
         return result;
@@ -273,32 +312,78 @@ class Translator {
         m_scopes.pop_back();
     }
 
-    void declareLocal(const std::string& name, bool readOnly = false) {
+    void declareLocal(const std::string& name, Access access = Access::Writable) {
         m_scopes.back().insert(name);
-        m_locals[name].push_back(readOnly);
+        m_locals[name].push_back(Local{access, m_condition});
     }
 
     bool isLocal(const std::string& name) const { return m_locals.count(name) != 0; }
 
+    Local& local(const std::string& name) { return m_locals.at(name).back(); }
+
     // A `const` local is a plain variable in the GLSL text, since GLSL 1.20
     // wants a constant expression to initialise a const and the language
-    // takes any value; so the translator keeps it read-only itself. Whatever
+    // takes any value; so the translator keeps it read-only itself, and the
+    // counter of a loop as well, whose iterations it has counted. Whatever
     // GLSL can write to is a variable with swizzles, maybe in parentheses:
-    // its name is the first word of its text.
-    void checkWritable(const std::string& glsl, int line) const {
+    // its name is the first word of its text. A local written takes the
+    // chain of the expression that writes it (endExpression).
+    void noteWritten(const std::string& glsl, int line) {
         const size_t start = glsl.find_first_not_of("( ");
         if (start == std::string::npos) {
             return;
         }
         const size_t end = glsl.find_first_of(" ().", start);
         const std::string name(nameOfGlsl(std::string_view(glsl).substr(start, end - start)));
-        const auto local = m_locals.find(name);
-        const bool readOnly = local != m_locals.end()
-                                  ? local->second.back()
-                                  : m_globals.count(name) != 0 && !m_globals.at(name).isFunction;
-        if (readOnly) {
+        const auto found = m_locals.find(name);
+        const Access access = found != m_locals.end() ? found->second.back().access
+                              : m_globals.count(name) != 0 && !m_globals.at(name).isFunction
+                                  ? Access::Constant
+                                  : Access::Writable;
+        if (access == Access::Constant) {
             failAt(line, "'" + name + "' is a constant and cannot be changed");
         }
+        if (access == Access::Counter) {
+            failAt(line, "'" + name + "' counts the loop and cannot be changed in it");
+        }
+        if (found != m_locals.end()) {
+            m_written.push_back(name);
+        }
+    }
+
+    // ---- cost (program_cost.h) ----
+
+    // Terms of the function or constant being read, once per iteration of
+    // the loops around them.
+    void countTerms(size_t terms) { m_work = addCost(m_work, multiplyCost(terms, m_repeats)); }
+
+    // An operator, or a call of an intrinsic or a constructor: a term, and a
+    // level of the expression's chain.
+    void countOperator() {
+        countTerms(1);
+        ++m_expression.operators;
+    }
+
+    // A value the expression needs, with the chain that computed it.
+    void readChain(size_t chain) { m_expression.inputs = std::max(m_expression.inputs, chain); }
+
+    void beginExpression() {
+        m_terms = 0;
+        m_expression = {};
+        m_written.clear();
+    }
+
+    // The chain of the expression begun last; every local it writes gets it.
+    size_t endExpression() {
+        const size_t chain = addCost(std::max(m_condition, m_expression.inputs),
+                                     multiplyCost(m_expression.operators, m_repeats));
+        for (const std::string& name : m_written) {
+            Local& written = local(name);
+            written.depth = std::max(written.depth, chain);
+        }
+        m_written.clear();
+        m_longest = std::max(m_longest, chain);
+        return chain;
     }
 
     std::string directive(int line) const {
@@ -346,29 +431,40 @@ class Translator {
             failAt(line, "a constant cannot be of type '" + std::string(type.cg) + "'");
         }
         std::string glsl = directive(line) + "const " + std::string(glslType(type.type)) + " ";
+        m_work = 0;
+        countTerms(2);  // const TYPE
         for (;;) {
             const Token& name = parseNewName("the name of the constant");
             if (!isPunct("=")) {
                 fail("constant '" + name.text + "' needs a value");
             }
             next();
+            countTerms(2);  // the name and '='
             m_inConstant = true;
-            glsl += glslName(name.text) + " = " + parseExpression();
+            const Expr value = parseExpression();
             m_inConstant = false;
-            m_globals[name.text] = Global{false, m_constants.size(), name.line};
+            glsl += glslName(name.text) + " = " + value.glsl;
+            const bool numeric = type.type == ValueType::Int || type.type == ValueType::Float;
+            m_globals[name.text] = Global{
+                false, m_constants.size(), name.line,
+                numeric ? asDeclared(type.type == ValueType::Int, value.value) : std::nullopt};
             if (!accept(",")) {
                 break;
             }
             glsl += ", ";
         }
         expect(";", "after the constant");
-        m_constants.push_back(Constant{glsl + ";\n", m_functions.size()});
+        m_constants.push_back(Constant{glsl + ";\n", m_functions.size(), line, m_work});
     }
 
     void parseFunction(ValueType returnType, const Token& name) {
         Function f{name.text, name.line, returnType, Semantic::None, {}, {}, {}};
-        m_globals[name.text] = Global{true, m_functions.size(), name.line};
+        m_globals[name.text] = Global{true, m_functions.size(), name.line, std::nullopt};
         m_current = &f;
+        m_work = 0;
+        m_repeats = 1;
+        m_condition = 0;
+        m_longest = 0;
         openScope();
 
         expect("(", "after the function name");
@@ -391,6 +487,8 @@ class Translator {
         f.body = "{\n";
         parseStatementsUntilBrace(f.body, 1);
         f.body += "}\n";
+        f.inlinedTerms = m_work;
+        f.chain = m_longest;
 
         closeScope();
         m_current = nullptr;
@@ -499,12 +597,16 @@ class Translator {
             out += ";\n";
         } else if (isWord("if")) {
             next();
+            countTerms(1);
             expect("(", "after 'if'");
-            out += "if (" + parseExpression() + ")\n";
+            const Expr condition = parseExpression();
+            m_condition = std::max(m_condition, condition.chain);
+            out += "if (" + condition.glsl + ")\n";
             expect(")", "after the condition");
             parseSubStatement(out, indent);
             if (isWord("else")) {
                 next();
+                countTerms(1);
                 indentTo(out, indent);
                 out += "else\n";
                 parseSubStatement(out, indent);
@@ -513,60 +615,164 @@ class Translator {
             next();
             parseFor(out, indent);
         } else if (isWord("while")) {
-            next();
-            expect("(", "after 'while'");
-            out += "while (" + parseExpression() + ")\n";
-            expect(")", "after the condition");
-            parseSubStatement(out, indent);
+            fail(
+                "'while' is not supported: a loop counts, as in for (int i = 0; i < N; i++) with "
+                "N a constant, so that its work is known before it runs");
         } else if (isWord("return")) {
             next();
-            const std::string value = isPunct(";") ? std::string() : parseExpression();
+            countTerms(1);
+            const std::string value = isPunct(";") ? std::string() : parseExpression().glsl;
             expect(";", "after the return statement");
             if (value.empty()) {
                 out += "return;\n";
             } else if (m_current->returnType == ValueType::Float) {
                 // GLSL 1.20 converts an int to a float in an initialiser
                 // but not in a return.
+                countTerms(kFloatReturnTerms);
                 out += "{ float cgrt_return = " + value + "; return cgrt_return; }\n";
             } else {
                 out += "return " + value + ";\n";
             }
         } else if (isWord("break") || isWord("continue")) {
+            countTerms(1);
             out += next().text;
             expect(";", "after '" + t.text + "'");
             out += ";\n";
         } else if (startsDeclaration()) {
-            out += parseDeclaration();
+            out += parseDeclaration().glsl;
             expect(";", "after the declaration");
             out += ";\n";
         } else {
-            out += parseExpression();
+            out += parseExpression().glsl;
             expect(";", "after the expression");
             out += ";\n";
         }
     }
 
+    // A loop counts: for (TYPE k = A; k REL B; STEP) with A, B and the step
+    // known values (known_value.h), so that its iterations are known
+    // (loop_count.h) and its condition, step and body cost once per
+    // iteration. The counter is read-only in the body.
     void parseFor(std::string& out, int indent) {
+        countTerms(1);
         expect("(", "after 'for'");
         openScope();
-        std::string header = "for (";
-        if (!isPunct(";")) {
-            header += startsDeclaration() ? parseDeclaration() : parseExpression();
+        const Declaration init = parseLoopStart();
+        const std::string& counter = init.names[0].first;
+        const size_t startWork = m_work;
+        std::string header = "for (" + init.glsl + "; ";
+        std::string_view relation;
+        const Expr bound = parseLoopCondition(counter, relation);
+        header += bound.glsl + "; ";
+        const Expr step = parseLoopStep(counter, init.type);
+        header += step.glsl + ")\n";
+        const LoopCount count =
+            countIterations(*init.names[0].second, relation, *bound.value, *step.value);
+        if (!count.ok) {
+            failAt(lineBefore(), count.error);
+        }
+        const size_t iterations = static_cast<size_t>(count.iterations);
+        // The condition runs once more than the step; both count as often.
+        m_work = addCost(startWork, multiplyCost(m_work - startWork, iterations + 1));
+        Local& k = local(counter);
+        k.access = Access::Counter;
+        k.depth = 0;
+        out += header;
+        parseLoopBody(out, indent, iterations);
+        closeScope();
+    }
+
+    Declaration parseLoopStart() {
+        const bool counts = startsDeclaration() && !isWord("const");
+        Declaration init = counts ? parseDeclaration() : Declaration{};
+        if (!counts || init.names.size() != 1 || !init.names[0].second ||
+            (init.type != ValueType::Int && init.type != ValueType::Float)) {
+            fail(
+                "a 'for' loop declares its counter, an int or a float, with a constant start: "
+                "for (int i = 0; i < N; i++)");
         }
         expect(";", "after the initialisation of 'for'");
-        header += "; ";
-        if (!isPunct(";")) {
-            header += parseExpression();
+        return init;
+    }
+
+    // The condition "counter REL bound"; returns the text of the whole
+    // condition with the bound's value.
+    Expr parseLoopCondition(const std::string& counter, std::string_view& relation) {
+        const auto found = std::find_if(std::begin(kRelations), std::end(kRelations),
+                                        [this](std::string_view r) { return isPunct(r, 1); });
+        const std::string form = "the condition of a 'for' loop compares its counter '" + counter +
+                                 "' with a constant: " + counter + " < N, <= N, > N or >= N";
+        if (!isWord(counter) || found == std::end(kRelations)) {
+            fail(form);
         }
-        expect(";", "after the condition of 'for'");
-        header += "; ";
-        if (!isPunct(")")) {
-            header += parseExpression();
+        beginExpression();
+        relation = *found;
+        Expr condition{parseVariable(next()).glsl + " " + std::string(relation) + " "};
+        next();
+        countOperator();
+        const Expr bound = parseBinary(kAdditiveLevel);
+        if (!bound.value || !isPunct(";")) {
+            fail(form);
         }
-        expect(")", "after the step of 'for'");
-        out += header + ")\n";
+        endExpression();
+        next();
+        condition.glsl += bound.glsl;
+        condition.value = bound.value;
+        return condition;
+    }
+
+    // The step "counter++", "++counter", "counter += N" and their like;
+    // returns its text with the step's value.
+    Expr parseLoopStep(const std::string& counter, ValueType type) {
+        const std::string form = "the step of a 'for' loop changes its counter '" + counter +
+                                 "' by a constant: " + counter + "++, " + counter + "--, " +
+                                 counter + " += N or " + counter + " -= N";
+        const KnownValue one{type == ValueType::Int, 1.0};
+        beginExpression();
+        Expr step;
+        if ((isPunct("++") || isPunct("--")) && isWord(counter, 1)) {
+            const bool up = isPunct("++");
+            step.glsl = next().text;
+            countOperator();
+            step.glsl += parseVariable(next()).glsl;
+            step.value = up ? one : KnownValue{one.isInt, -1.0};
+        } else if (isWord(counter) && (isPunct("++", 1) || isPunct("--", 1))) {
+            step.glsl = parseVariable(next()).glsl;
+            const bool up = isPunct("++");
+            step.glsl += next().text;
+            countOperator();
+            step.value = up ? one : KnownValue{one.isInt, -1.0};
+        } else if (isWord(counter) && (isPunct("+=", 1) || isPunct("-=", 1))) {
+            step.glsl = parseVariable(next()).glsl;
+            const std::string op = next().text;
+            countOperator();
+            const Expr by = parseAssignment();
+            step.glsl += " " + op + " " + by.glsl;
+            step.value = op == "+=" ? by.value : foldUnary("-", by.value);
+        } else {
+            fail(form);
+        }
+        if (!step.value || (one.isInt && !step.value->isInt) || !isPunct(")")) {
+            fail(form);
+        }
+        endExpression();
+        next();
+        return step;
+    }
+
+    // The body, once per iteration: its terms, and in its chains every
+    // operation, as if it were written out that many times. Whatever
+    // follows the loop may need what it computed, so it starts from the
+    // longest chain in it (program_cost.h).
+    void parseLoopBody(std::string& out, int indent, size_t iterations) {
+        const size_t outerRepeats = m_repeats;
+        const size_t longestBefore = m_longest;
+        m_repeats = multiplyCost(m_repeats, iterations);
+        m_longest = 0;
         parseSubStatement(out, indent);
-        closeScope();
+        m_condition = std::max(m_condition, addCost(longestBefore, m_longest));
+        m_longest = std::max(longestBefore, m_condition);
+        m_repeats = outerRepeats;
     }
 
     // "const" or a type begins a declaration; two words in a row are an
@@ -588,7 +794,7 @@ class Translator {
         return false;
     }
 
-    std::string parseDeclaration() {
+    Declaration parseDeclaration() {
         const bool readOnly = isWord("const");
         if (readOnly) {
             next();
@@ -598,70 +804,88 @@ class Translator {
         if (type.type == ValueType::Void || type.type == ValueType::SamplerRect) {
             failAt(line, "a local variable cannot be of type '" + std::string(type.cg) + "'");
         }
-        std::string glsl = std::string(glslType(type.type)) + " ";
+        countTerms(1);
+        Declaration declaration{std::string(glslType(type.type)) + " ", type.type, {}};
         for (;;) {
             const Token& name = parseNewName("a variable name");
-            glsl += glslName(name.text);
+            countTerms(1);
+            declaration.glsl += glslName(name.text);
+            MaybeValue value;
+            size_t chain = m_condition;
             if (accept("=")) {
-                glsl += " = " + parseExpression();
+                const Expr init = parseExpression();
+                declaration.glsl += " = " + init.glsl;
+                // The '=' is an operation of the chain, as an assignment's.
+                countTerms(1);
+                chain = addCost(init.chain, m_repeats);
+                m_longest = std::max(m_longest, chain);
+                value = asDeclared(type.type == ValueType::Int, init.value);
             } else if (readOnly) {
                 failAt(name.line, "constant '" + name.text + "' needs a value");
             }
-            declareLocal(name.text, readOnly);
+            declareLocal(name.text, readOnly ? Access::Constant : Access::Writable);
+            local(name.text).depth = chain;
+            declaration.names.emplace_back(name.text, value);
             if (!accept(",")) {
                 break;
             }
-            glsl += ", ";
+            declaration.glsl += ", ";
         }
-        return glsl;
+        return declaration;
     }
 
     // ---- expressions ----
 
     // A whole expression: of a statement, a condition, a step of 'for' or an
     // initialiser. It has no comma operator, so it is an assignment; its
-    // terms are counted from here.
-    std::string parseExpression() {
-        m_terms = 0;
-        return parseAssignment();
+    // terms and its chain are counted from here.
+    Expr parseExpression() {
+        beginExpression();
+        Expr e = parseAssignment();
+        e.chain = endExpression();
+        return e;
     }
 
-    std::string parseAssignment() {
+    Expr parseAssignment() {
         NestingGuard guard(*this);
-        std::string left = parseConditional();
+        Expr left = parseConditional();
         for (const std::string_view op : kAssignments) {
             if (isPunct(op)) {
-                checkWritable(left, peek().line);
+                noteWritten(left.glsl, peek().line);
                 next();
-                return left + " " + std::string(op) + " " + parseAssignment();
+                countOperator();
+                return Expr{left.glsl + " " + std::string(op) + " " + parseAssignment().glsl};
             }
         }
         return left;
     }
 
-    std::string parseConditional() {
+    Expr parseConditional() {
         NestingGuard guard(*this);
-        std::string condition = parseBinary(0);
+        Expr condition = parseBinary(0);
         if (!accept("?")) {
             return condition;
         }
-        std::string whenTrue = parseAssignment();
+        countOperator();
+        const std::string whenTrue = parseAssignment().glsl;
         expect(":", "in the conditional expression");
-        return condition + " ? " + whenTrue + " : " + parseConditional();
+        countOperator();
+        return Expr{condition.glsl + " ? " + whenTrue + " : " + parseConditional().glsl};
     }
 
     // One level of a chain of binary operators. GLSL has no '%' on floats, and
     // mod(), its floored remainder, wraps all that stands before it; so the
     // chain is read to its end first and then written once, and a chain costs
     // its length, not its length squared.
-    std::string parseBinary(size_t level) {
+    Expr parseBinary(size_t level) {
         if (level == kBinaryLevels.size()) {
             return parseUnary();
         }
-        std::string first = parseBinary(level + 1);
+        Expr first = parseBinary(level + 1);
         std::vector<std::pair<std::string_view, std::string>> rest;
         size_t mods = 0;
-        size_t length = first.size();
+        size_t length = first.glsl.size();
+        MaybeValue value = first.value;
         for (;;) {
             const auto& ops = kBinaryLevels[level];
             const auto op = std::find_if(ops.begin(), ops.end(),
@@ -670,7 +894,11 @@ class Translator {
                 break;
             }
             next();
-            rest.emplace_back(*op, parseBinary(level + 1));
+            countOperator();
+            Expr right = parseBinary(level + 1);
+            value = contains(kFoldedOperators, *op) ? foldBinary(*op, value, right.value)
+                                                    : std::nullopt;
+            rest.emplace_back(*op, std::move(right.glsl));
             mods += *op == "%" ? 1 : 0;
             length += rest.back().second.size() + op->size() + 2;
         }
@@ -684,7 +912,7 @@ class Translator {
             chain += mod;
             chain += "(";
         }
-        chain += first;
+        chain += first.glsl;
         for (const auto& [op, right] : rest) {
             if (op == "%") {
                 chain += ", ";
@@ -697,28 +925,31 @@ class Translator {
                 chain += right;
             }
         }
-        return chain;
+        return Expr{std::move(chain), value};
     }
 
-    std::string parseUnary() {
+    Expr parseUnary() {
         NestingGuard guard(*this);
         for (const std::string_view op : {"++", "--", "+", "-", "!"}) {
             if (isPunct(op)) {
                 const int line = next().line;
-                std::string operand = parseUnary();
+                countOperator();
+                Expr operand = parseUnary();
                 if (op == std::string_view("++") || op == std::string_view("--")) {
-                    checkWritable(operand, line);
+                    noteWritten(operand.glsl, line);
                 }
                 // Keep "- -x" from becoming the decrement "--x".
-                const bool clash = !operand.empty() && (operand[0] == '+' || operand[0] == '-');
-                return std::string(op) + (clash ? " " : "") + operand;
+                const bool clash =
+                    !operand.glsl.empty() && (operand.glsl[0] == '+' || operand.glsl[0] == '-');
+                return Expr{std::string(op) + (clash ? " " : "") + operand.glsl,
+                            foldUnary(op, operand.value)};
             }
         }
         return parsePostfix();
     }
 
-    std::string parsePostfix() {
-        std::string value = parsePrimary();
+    Expr parsePostfix() {
+        Expr value = parsePrimary();
         for (int postfix = 0;; ++postfix) {
             if (postfix == kMaxPostfix && (isPunct(".") || isPunct("++") || isPunct("--"))) {
                 fail("more than " + std::to_string(kMaxPostfix) +
@@ -731,17 +962,19 @@ class Translator {
                          (field.kind == TokenKind::Identifier ? field.text : describe(field)) +
                          " (up to four of xyzw or of rgba)");
                 }
-                value += "." + next().text;
+                countTerms(1);
+                value = Expr{value.glsl + "." + next().text};
             } else if (isPunct("++") || isPunct("--")) {
-                checkWritable(value, peek().line);
-                value += next().text;
+                noteWritten(value.glsl, peek().line);
+                countOperator();
+                value = Expr{value.glsl + next().text};
             } else {
                 return value;
             }
         }
     }
 
-    std::string parsePrimary() {
+    Expr parsePrimary() {
         const Token& t = peek();
         if (++m_terms > kMaxTerms) {
             fail("an expression of more than " + std::to_string(kMaxTerms) +
@@ -749,13 +982,16 @@ class Translator {
         }
         switch (t.kind) {
             case TokenKind::IntLiteral:
+                countTerms(1);
+                return Expr{next().text, intLiteralValue(t.text)};
             case TokenKind::FloatLiteral:
-                return next().text;
+                countTerms(1);
+                return Expr{next().text, floatLiteralValue(t.text)};
             case TokenKind::Punct:
                 if (accept("(")) {
-                    std::string inner = parseAssignment();
+                    Expr inner = parseAssignment();
                     expect(")", "to close the parenthesis");
-                    return "(" + inner + ")";
+                    return Expr{"(" + inner.glsl + ")", inner.value};
                 }
                 fail("expected an expression, found " + describe(t));
             case TokenKind::End:
@@ -764,11 +1000,12 @@ class Translator {
                 break;
         }
         if (t.text == "true" || t.text == "false") {
-            return next().text;
+            countTerms(1);
+            return Expr{next().text};
         }
         if (isPunct("(", 1)) {
             next();
-            return parseCall(t);
+            return Expr{parseCall(t)};
         }
         if (findType(t.text) != nullptr) {
             failAt(t.line, "expected '(' after the type '" + t.text + "'");
@@ -776,16 +1013,20 @@ class Translator {
         return parseVariable(next());
     }
 
-    std::string parseVariable(const Token& t) {
+    Expr parseVariable(const Token& t) {
         if (isLocal(t.text)) {
-            return glslName(t.text);
+            countTerms(1);
+            readChain(local(t.text).depth);
+            return Expr{glslName(t.text)};
         }
         const auto global = m_globals.find(t.text);
         if (global != m_globals.end()) {
             if (global->second.isFunction) {
                 failAt(t.line, "function '" + t.text + "' used as a value");
             }
-            return glslName(t.text);
+            // A constant's value is folded into its users: it adds no chain.
+            countTerms(1);
+            return Expr{glslName(t.text), global->second.value};
         }
         if (contains(kUnsupportedWords, t.text) || contains(kKeywords, t.text)) {
             failAt(t.line, "'" + t.text + "' is not supported here");
@@ -798,7 +1039,7 @@ class Translator {
         std::vector<std::string> args;
         if (!isPunct(")")) {
             do {
-                args.push_back(parseAssignment());
+                args.push_back(parseAssignment().glsl);
             } while (accept(","));
         }
         expect(")", "after the arguments");
@@ -818,6 +1059,7 @@ class Translator {
             if (type->type == ValueType::Void || type->type == ValueType::SamplerRect) {
                 failAt(name.line, "'" + name.text + "' has no constructor");
             }
+            countOperator();
             const std::vector<std::string> args = parseArguments();
             if (args.empty()) {
                 failAt(name.line, "the constructor '" + name.text + "' needs arguments");
@@ -825,11 +1067,12 @@ class Translator {
             return glslCall(glslType(type->type), args);
         }
         if (const Intrinsic* intrinsic = findIntrinsic(name.text)) {
+            countOperator();
             std::vector<std::string> args = parseArguments();
             checkArity(name, intrinsic->arity, args.size());
             if (name.text == "saturate") {
-                args.push_back("0.0");
-                args.push_back("1.0");
+                countTerms(kSaturateBounds.size());
+                args.insert(args.end(), kSaturateBounds.begin(), kSaturateBounds.end());
             }
             return glslCall(functionFor(*intrinsic), args);
         }
@@ -847,13 +1090,25 @@ class Translator {
         if (!global->second.isFunction) {
             failAt(name.line, "'" + name.text + "' is a constant, not a function");
         }
-        const std::vector<std::string> args = parseArguments();
         const size_t callee = global->second.index;
-        const std::vector<Param>& params = m_functions[callee].params;
+        const Function& f = m_functions[callee];
+        // The call's value, and its out and inout arguments, need the
+        // arguments and then the callee's own chain; the callee is inlined
+        // here with all its terms.
+        countTerms(1);
+        countTerms(f.inlinedTerms);
+        const ExpressionCost outer = m_expression;
+        m_expression = {};
+        const std::vector<std::string> args = parseArguments();
+        const size_t arguments =
+            addCost(m_expression.inputs, multiplyCost(m_expression.operators, m_repeats));
+        m_expression = outer;
+        readChain(addCost(arguments, multiplyCost(f.chain, m_repeats)));
+        const std::vector<Param>& params = f.params;
         checkArity(name, params.size(), args.size());
         for (size_t i = 0; i < args.size(); ++i) {
             if (params[i].qualifier == Qualifier::Out || params[i].qualifier == Qualifier::InOut) {
-                checkWritable(args[i], name.line);
+                noteWritten(args[i], name.line);
             }
         }
         if (m_current != nullptr) {
@@ -895,7 +1150,53 @@ class Translator {
         return s + ")\n";
     }
 
-    std::string emit(std::vector<UniformParam>& uniforms) const {
+    // Fails at the first constant or function of the program that brings
+    // its cost past a limit, in the order they are compiled; the entry counts
+    // twice, itself and inlined into main().
+    ProgramCost checkCost(size_t entry, const std::vector<bool>& reached) const {
+        ProgramCost cost;
+        for (const Constant& c : m_constants) {
+            if (c.functionsBefore > entry) {
+                break;
+            }
+            cost.constantTerms = addCost(cost.constantTerms, c.terms);
+            if (cost.constantTerms > kMaxConstantTerms) {
+                failAt(c.line, "the file-level constants come to more than " +
+                                   std::to_string(kMaxConstantTerms) +
+                                   " terms here, and each program that includes them compiles "
+                                   "them all: keep fewer constants");
+            }
+        }
+        cost.inlinedTerms = cost.constantTerms;
+        for (size_t i = 0; i <= entry; ++i) {
+            if (reached[i]) {
+                addFunctionCost(m_functions[i], cost);
+            }
+        }
+        addFunctionCost(m_functions[entry], cost);
+        return cost;
+    }
+
+    void addFunctionCost(const Function& f, ProgramCost& cost) const {
+        cost.inlinedTerms = addCost(cost.inlinedTerms, f.inlinedTerms);
+        cost.longestChain = std::max(cost.longestChain, f.chain);
+        if (cost.inlinedTerms > kMaxInlinedTerms) {
+            failAt(f.line, "'" + f.name + "' brings the program to more than " +
+                               std::to_string(kMaxInlinedTerms) +
+                               " terms with every call inlined and every loop run, more than "
+                               "the GLSL compiler can build or a pass should run: call fewer "
+                               "functions, or fewer times, or loop fewer times");
+        }
+        if (f.chain > kMaxDependencyChain) {
+            failAt(f.line, "'" + f.name + "' computes a chain of more than " +
+                               std::to_string(kMaxDependencyChain) +
+                               " operations each needing the one before (calls and loops "
+                               "included), more than the GLSL compiler can build: split the "
+                               "work into passes");
+        }
+    }
+
+    std::string emit(std::vector<UniformParam>& uniforms, ProgramCost& cost) const {
         const auto found = m_globals.find(std::string(m_entry));
         if (found == m_globals.end() || !found->second.isFunction) {
             throw TranslationError{
@@ -938,7 +1239,13 @@ class Translator {
                         m_functions[i].body;
             }
         }
-        return glsl + directive(f.line) + mainFunction;
+        glsl += directive(f.line) + mainFunction;
+        if (glsl.size() > kMaxGlslBytes) {
+            failAt(0, "the translated program is larger than " + std::to_string(kMaxGlslBytes) +
+                          " bytes");
+        }
+        cost = checkCost(entry, reached);
+        return glsl;
     }
 
     const std::vector<Token>& m_tokens;
@@ -947,13 +1254,27 @@ class Translator {
     Stage m_stage;
     size_t m_pos = 0;
     int m_nesting = 0;
-    int m_terms = 0;  // of the expression being parsed
+    int m_terms = 0;  // of the expression being parsed, against kMaxTerms
+    // The cost of what is being read (program_cost.h): the terms of the
+    // function or constant, the iterations of the loops around, the chain of
+    // its conditions so far and its longest chain, the operators and inputs
+    // of the expression and the locals it writes.
+    struct ExpressionCost {
+        size_t inputs = 0;
+        size_t operators = 0;
+    };
+    size_t m_work = 0;
+    size_t m_repeats = 1;
+    size_t m_condition = 0;
+    size_t m_longest = 0;
+    ExpressionCost m_expression;
+    std::vector<std::string> m_written;
     std::map<std::string, Global> m_globals;
     std::vector<Function> m_functions;
     std::vector<Constant> m_constants;
     std::vector<std::unordered_set<std::string>> m_scopes;  // innermost last
-    // Per name, whether each scope declaring it made it read-only, innermost last.
-    std::unordered_map<std::string, std::vector<bool>> m_locals;
+    // Per name, the local of each scope declaring it, innermost last.
+    std::unordered_map<std::string, std::vector<Local>> m_locals;
     Function* m_current = nullptr;
     bool m_inConstant = false;  // parsing the value of a file-level constant
     std::set<const Intrinsic*> m_overloadsUsed;
@@ -972,12 +1293,6 @@ Translation translate(std::string_view source, std::string_view entry, Stage sta
     Translation result = Translator(lexed.tokens, lexed.lines, entry, stage).run();
     if (result.ok) {
         result.files = lexed.lines.files;
-        result.log = costExcess(result.glsl, result.files);
-    }
-    if (!result.log.empty()) {
-        Translation failed;
-        failed.log = result.log;
-        return failed;
     }
     return result;
 }
