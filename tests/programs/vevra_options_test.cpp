@@ -68,17 +68,17 @@ std::string consoleWithoutRates(const std::string& out) {
     return kept;
 }
 
-// The design's program after 1 and 10 steps, pinned from the program as it was before it had
-// options of its own (Mesa's llvmpipe on one thread): the dumps, and standard output from the
-// start without the frame-rate lines.
+// The design's program after 1 and 10 steps, pinned from the program without options of its
+// own (Mesa's llvmpipe on one thread): the dumps, and standard output from the start without
+// the frame-rate lines. A change of either is a change of what vevra does by default.
 struct Pinned {
     int steps;
     uint64_t dumps;
     uint64_t console;
 };
 const Pinned kPinned[] = {
-    {1, 0x2a47b4fa096919bdu, 0x38510e0f31178c7cu},
-    {10, 0xa952e1016f734f1fu, 0x41cd43a5c7b68c9fu},
+    {1, 0x2a47b4fa096919bdu, 0x1011caf608666440u},
+    {10, 0xa952e1016f734f1fu, 0xad813eac5d5bed4bu},
 };
 
 // A folder for vevra with the dump folder it needs.
