@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace run {
+
 namespace {
 
 // The median of the values, 0 for none; takes them by value, as it reorders them.
@@ -22,8 +24,8 @@ bool finite(const StepMeasures& s) {
 
 }  // namespace
 
-RunGrade RunGrader::addStep(const StepMeasures& step) {
-    if (m_grade == RunGrade::Diverged) {
+Grade Grader::addStep(const StepMeasures& step) {
+    if (m_grade == Grade::Diverged) {
         return m_grade;
     }
     ++m_steps;
@@ -36,7 +38,7 @@ RunGrade RunGrader::addStep(const StepMeasures& step) {
     } else if (m_fastSteps >= kFastStepsToDiverge) {
         diverge(Divergence::TooFast);
     }
-    if (m_grade == RunGrade::Diverged) {
+    if (m_grade == Grade::Diverged) {
         return m_grade;
     }
     if (m_steps > kTransientSteps) {
@@ -50,42 +52,44 @@ RunGrade RunGrader::addStep(const StepMeasures& step) {
     return m_grade;
 }
 
-void RunGrader::diverge(Divergence why) {
-    m_grade = RunGrade::Diverged;
+void Grader::diverge(Divergence why) {
+    m_grade = Grade::Diverged;
     m_divergedAt = m_steps;
     m_divergence = why;
 }
 
-void RunGrader::closeWindow() {
+void Grader::closeWindow() {
     const double strain = medianOf(m_windowStrains);
     const double residual = medianOf(m_windowResiduals);
     m_strain = m_hasWindow ? std::max(m_strain, strain) : strain;
     m_residual = m_hasWindow ? std::max(m_residual, residual) : residual;
     m_hasWindow = true;
-    if (strain > kRoughStrain && m_grade == RunGrade::Smooth) {
-        m_grade = RunGrade::Rough;
+    if (strain > kRoughStrain && m_grade == Grade::Smooth) {
+        m_grade = Grade::Rough;
         m_roughFrom = m_steps;
     }
     m_windowStrains.clear();
     m_windowResiduals.clear();
 }
 
-double RunGrader::strain() const {
+double Grader::strain() const {
     return m_hasWindow ? m_strain : medianOf(m_windowStrains);
 }
 
-double RunGrader::residual() const {
+double Grader::residual() const {
     return m_hasWindow ? m_residual : medianOf(m_windowResiduals);
 }
 
-const char* gradeName(RunGrade grade) {
+const char* gradeName(Grade grade) {
     switch (grade) {
-        case RunGrade::Smooth:
+        case Grade::Smooth:
             return "smooth";
-        case RunGrade::Rough:
+        case Grade::Rough:
             return "rough";
-        case RunGrade::Diverged:
+        case Grade::Diverged:
             return "diverged";
     }
     return "";
 }
+
+}  // namespace run

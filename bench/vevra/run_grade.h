@@ -10,7 +10,7 @@
 //               for kFastStepsToDiverge steps in a row.
 //
 // The two programs share no code, so this is vevra's own copy of the rule; the test
-// RunGradeMatchesLintor feeds both graders the same runs and fails when they drift apart. Two
+// VevraRunGrade feeds both graders the same runs and fails when they drift apart. Two
 // differences follow from the GPU step. Its sheet grows with the grid (2 m by 1 m a cell, where
 // lintor's is 5.5 m square at any grid), so lintor's box of 20 m would hold the 10 x 10 sheet
 // but not the 20 x 20 one, whose corners start 21.2 m from its centre: the box is twice the
@@ -25,11 +25,13 @@
 
 #include "sheet_measures.h"
 
-enum class RunGrade { Smooth, Rough, Diverged };
+namespace run {
+
+enum class Grade { Smooth, Rough, Diverged };
 
 enum class Divergence { None, NotFinite, OutOfBox, TooFast };
 
-class RunGrader {
+class Grader {
   public:
     // Steps of a window over which the medians are taken.
     static constexpr int kWindowSteps = 100;
@@ -44,12 +46,12 @@ class RunGrader {
     static constexpr double kBoxPerStartReach = 2.0;
 
     // For a sheet whose farthest particle starts `startReach` m from its centre.
-    explicit RunGrader(double startReach) : m_boxDistance(kBoxPerStartReach * startReach) {}
+    explicit Grader(double startReach) : m_boxDistance(kBoxPerStartReach * startReach) {}
 
     // Grades the next step; the grade so far. Once diverged, later steps change nothing.
-    RunGrade addStep(const StepMeasures& step);
+    Grade addStep(const StepMeasures& step);
 
-    RunGrade grade() const { return m_grade; }
+    Grade grade() const { return m_grade; }
     int steps() const { return m_steps; }
     // The step at which the run diverged and why; 0 and None while it has not.
     int divergedAt() const { return m_divergedAt; }
@@ -73,7 +75,7 @@ class RunGrader {
     void closeWindow();
 
     double m_boxDistance;  // m
-    RunGrade m_grade = RunGrade::Smooth;
+    Grade m_grade = Grade::Smooth;
     int m_steps = 0;
     int m_divergedAt = 0;
     Divergence m_divergence = Divergence::None;
@@ -89,4 +91,6 @@ class RunGrader {
 };
 
 // "smooth", "rough" or "diverged".
-const char* gradeName(RunGrade grade);
+const char* gradeName(Grade grade);
+
+}  // namespace run

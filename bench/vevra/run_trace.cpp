@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
+namespace run {
+
 namespace {
 
 // Why the run diverged, with the limit it passed.
-void writeDivergence(FILE* out, const RunGrader& grader) {
+void writeDivergence(FILE* out, const Grader& grader) {
     switch (grader.divergence()) {
         case Divergence::NotFinite:
             std::fprintf(out, "a value is not finite");
@@ -19,7 +21,7 @@ void writeDivergence(FILE* out, const RunGrader& grader) {
             break;
         case Divergence::TooFast:
             std::fprintf(out, "the fastest particle above %.0f m/s for %d steps in a row",
-                         RunGrader::kDivergedSpeed, RunGrader::kFastStepsToDiverge);
+                         Grader::kDivergedSpeed, Grader::kFastStepsToDiverge);
             break;
         case Divergence::None:
             break;
@@ -28,7 +30,7 @@ void writeDivergence(FILE* out, const RunGrader& grader) {
 
 }  // namespace
 
-bool RunTrace::open(const std::string& path, int grid, int iterations, std::string& error) {
+bool Trace::open(const std::string& path, int grid, int iterations, std::string& error) {
     m_path = path;
     m_out = path == "-" ? stdout : std::fopen(path.c_str(), "w");
     if (m_out == nullptr) {
@@ -41,15 +43,15 @@ bool RunTrace::open(const std::string& path, int grid, int iterations, std::stri
     return true;
 }
 
-bool RunTrace::addStep(int step, const StepMeasures& m) {
+bool Trace::addStep(int step, const StepMeasures& m) {
     std::fprintf(m_out, "%d,%.6e,%.4e,%.4f,%.4f,%.4f\n", step, m.residual, m.relativeResidual,
                  m.fastestSpeed, m.farthestDistance, m.largestStrain);
-    return m_grader.addStep(m) == RunGrade::Diverged;
+    return m_grader.addStep(m) == Grade::Diverged;
 }
 
-void RunTrace::writeGrade() {
-    const RunGrader& g = m_grader;
-    if (g.grade() == RunGrade::Diverged) {
+void Trace::writeGrade() {
+    const Grader& g = m_grader;
+    if (g.grade() == Grade::Diverged) {
         const StepMeasures& last = g.lastStep();
         std::fprintf(m_out, "# diverged at step %d: ", g.divergedAt());
         writeDivergence(m_out, g);
@@ -61,18 +63,17 @@ void RunTrace::writeGrade() {
     } else {
         std::fprintf(m_out, "# %s: strain %.4g, fastest %.4g m/s, residual %.4g",
                      gradeName(g.grade()), g.strain(), g.fastest(), g.residual());
-        if (g.grade() == RunGrade::Rough) {
+        if (g.grade() == Grade::Rough) {
             std::fprintf(m_out, ", from step %d", g.roughFrom());
         }
     }
     std::fprintf(m_out,
                  " (strain and residual: the largest median over %d steps, rough above strain "
                  "%.2f; fastest: after step %d; %d steps)\n",
-                 RunGrader::kWindowSteps, RunGrader::kRoughStrain, RunGrader::kTransientSteps,
-                 g.steps());
+                 Grader::kWindowSteps, Grader::kRoughStrain, Grader::kTransientSteps, g.steps());
 }
 
-bool RunTrace::close(std::string& error) {
+bool Trace::close(std::string& error) {
     writeGrade();
     const bool written = std::fflush(m_out) == 0 && std::ferror(m_out) == 0;
     const int savedErrno = errno;
@@ -85,3 +86,5 @@ bool RunTrace::close(std::string& error) {
     }
     return true;
 }
+
+}  // namespace run

@@ -17,10 +17,12 @@
 #include "run_grade.h"
 #include "sheet_measures.h"
 
-class RunTrace {
+namespace run {
+
+class Trace {
   public:
     // Grades the run of a sheet whose farthest particle starts `startReach` m from its centre.
-    explicit RunTrace(double startReach) : m_grader(startReach) {}
+    explicit Trace(double startReach) : m_grader(startReach) {}
 
     // Writes to standard output for "-", else to the named file; false, with the reason in
     // `error`, when the file cannot be opened.
@@ -36,5 +38,7 @@ class RunTrace {
 
     FILE* m_out = nullptr;
     std::string m_path;
-    RunGrader m_grader;
+    Grader m_grader;
 };
+
+}  // namespace run

@@ -9,6 +9,8 @@
 #include "vevra/gpu/read_back.h"
 #include "vevra/gpu/tekstur.h"
 
+namespace run {
+
 namespace {
 
 // A spring reaches this many columns and rows (the 5 x 5 neighbour slots).
@@ -97,3 +99,5 @@ StepMeasures SheetMeasures::measure(Simulator& sim) const {
 double SheetMeasures::startReach() const {
     return std::hypot(m_startCentre[0], m_startCentre[1]);
 }
+
+}  // namespace run

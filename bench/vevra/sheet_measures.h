@@ -12,6 +12,8 @@
 
 #include "vevra/app/simulator.h"
 
+namespace run {
+
 // The whole W x H vector texture of a role, four floats a texel (floats 0 to 2 the vector).
 std::vector<float> readRole(Simulator& sim, Simulator::Role role, int width, int height);
 
@@ -42,3 +44,5 @@ class SheetMeasures {
     std::array<double, 3> m_startCentre;
     std::vector<Spring> m_springs;
 };
+
+}  // namespace run

@@ -260,9 +260,9 @@ int main(int argc, char** argv) {
         sim->setIterations(options.iterations);
     }
     sim->setDumpEnabled(false);
-    const SheetMeasures measures(grid, grid);
+    const run::SheetMeasures measures(grid, grid);
 
-    RunTrace trace(measures.startReach());
+    run::Trace trace(measures.startReach());
     const bool tracing = !options.trace.empty();
     if (tracing && !trace.open(options.trace, grid, sim->iterations(), error)) {
         fail(error);
@@ -286,8 +286,8 @@ int main(int argc, char** argv) {
         ++done;
         if (comparing) {
             sheet.step();
-            const std::vector<float> x = readRole(*sim, Simulator::kPos, grid, grid);
-            const std::vector<float> v = readRole(*sim, Simulator::kVel, grid, grid);
+            const std::vector<float> x = run::readRole(*sim, Simulator::kPos, grid, grid);
+            const std::vector<float> v = run::readRole(*sim, Simulator::kVel, grid, grid);
             comparison.addStep(grid, sim->iterations(), done, differenceFrom(sheet, x, v));
         }
         if (tracing && trace.addStep(done, measures.measure(*sim))) {

@@ -96,12 +96,15 @@ std::unique_ptr<Program> startVevra(const RunFolder& run, std::vector<std::strin
     return vevra;
 }
 
-// Presses P until `steps` steps are done, waiting for each step's dump.
-void stepTo(Program& vevra, int steps) {
+// Presses P until `steps` steps are done. The line of a step comes before its dump files, each
+// written whole under its name, Vel.txt last: each step waits for a new Vel.txt.
+void stepTo(Program& vevra, const RunFolder& run, int steps) {
+    const std::filesystem::path last = run.folder.path() / "ut-filer" / "Vel.txt";
     for (int done = countLinesStartingWith(vevra.standardOutput(), kStepDone); done < steps;
          ++done) {
+        std::filesystem::remove(last);
         vevra.key("p");
-        ASSERT_TRUE(vevra.waitForLines(kStepDone, done + 1, kActSeconds)) << vevra.report();
+        ASSERT_TRUE(vevra.waitForFile(last.string(), kActSeconds)) << vevra.report();
     }
 }
 
@@ -122,7 +125,7 @@ TEST(VevraOptions, WithoutOptionsTheDumpsAndConsoleAreTheDesignsAndTheStepperWri
     const auto vevra = startVevra(run, {});
     for (const Pinned& pinned : kPinned) {
         SCOPED_TRACE("after " + std::to_string(pinned.steps) + " steps");
-        stepTo(*vevra, pinned.steps);
+        stepTo(*vevra, run, pinned.steps);
         const Dumps window = readDumps(run.folder.path() / "ut-filer");
         EXPECT_EQ(hashOf(window), pinned.dumps);
         EXPECT_EQ(fnv1a(consoleWithoutRates(vevra->standardOutput())), pinned.console)
@@ -153,7 +156,7 @@ TEST_P(VevraIterations, ChangeTheSolutionUnlessTheyAreTheDefault) {
     constexpr int kSteps = 2;
     RunFolder run;
     const auto vevra = startVevra(run, {"--iterations", c.count});
-    stepTo(*vevra, kSteps);
+    stepTo(*vevra, run, kSteps);
     const Dumps window = readDumps(run.folder.path() / "ut-filer");
     const Dumps byDefault = benchDumps(kSteps);
     EXPECT_EQ(window.at("DV") == byDefault.at("DV"), c.sameAsDefault);
