@@ -298,6 +298,23 @@ TEST(LintorBenchTest, TheToleranceModeReachesItsToleranceOrSaysItDidNot) {
         << cappedLines.back();
 }
 
+// Standard output redirected to a file, and the trace given that file's name or /dev/stdout:
+// the file holds the trace alone, as with '-', not the timing written over its start; beside
+// --dump it is refused, as '-' is, and the file keeps nothing of either.
+TEST(LintorBenchTest, ATraceNamingStandardOutputsFileIsStandardOutput) {
+    ScratchFolder folder;
+    const std::string traced = run("--steps 3 --trace -").out;
+    ASSERT_EQ(traced.substr(0, 2), "# ");
+    const std::string file = folder / "out.csv";
+    for (const std::string& name : {std::string("/dev/stdout"), file}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run("--steps 3 --trace " + name + " > " + file).status, 0);
+        EXPECT_EQ(folder.read("out.csv"), traced);
+        EXPECT_EQ(run("--steps 3 --dump --trace " + name + " > " + file).status, 2);
+        EXPECT_EQ(folder.read("out.csv"), "");
+    }
+}
+
 TEST(LintorBenchTest, ATraceThatCannotBeWrittenEndsWithStatusOne) {
     for (const char* path : {"/nonexistent-folder/t.csv", "/dev/full"}) {
         SCOPED_TRACE(path);
