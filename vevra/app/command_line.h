@@ -9,7 +9,7 @@ constexpr int kUsageError = 2;
 
 // vevra's own options; without them vevra is the design's program.
 struct VevraOptions {
-    bool fit = false;    // --fit: the start camera frames the whole sheet
+    bool fit = false;    // --fit: the start camera frames the sheet and its swing
     bool run = false;    // --run: a step every frame until P pauses
     int dumpEvery = 1;   // --dump-every K: dumps after every K-th step of a run
     int iterations = 0;  // --iterations N; 0: the simulator's default for the grid

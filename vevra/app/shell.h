@@ -33,7 +33,7 @@ extern bool g_running;
 // step, when P pauses the run or the program ends; 1: every step.
 extern int g_dumpEvery;
 // The point the view looks at and turns about: the origin, or with --fit the
-// sheet's centre (fitView).
+// middle of the sheet's fixed row (fitView).
 extern float g_viewCentre[3];
 
 // The start camera that frames the whole width x height sheet in a window of
