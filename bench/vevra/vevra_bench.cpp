@@ -218,6 +218,9 @@ void printTiming(std::vector<double>& micros) {
     std::printf("median_us %.3f min_us %.3f\n", micros[micros.size() / 2], micros.front());
 }
 
+// The simulator, as vevra's, lives until the process ends.
+Simulator* g_simulator = nullptr;
+
 [[noreturn]] void fail(const std::string& error) {
     std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
     std::exit(kRunFailed);
@@ -251,11 +254,11 @@ int main(int argc, char** argv) {
     // As in vevra: the step's many small passes are far cheaper on one thread.
     setenv("LP_NUM_THREADS", "0", 0);
 
-    Simulator* sim = nullptr;
     withProgressOnStandardError([&] {
         openHiddenWindow(kTool);
-        sim = new Simulator(grid, grid);
+        g_simulator = new Simulator(grid, grid);
     });
+    Simulator* sim = g_simulator;
     if (options.iterations > 0) {
         sim->setIterations(options.iterations);
     }
