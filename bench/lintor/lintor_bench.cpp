@@ -4,6 +4,7 @@
 // tuning keys are lintor's own (lintor_controls), so a run here is a run of
 // lintor without its window; --trace follows the solve, the sheet's spread and
 // its strain step by step and grades the run (lintor/physics/grade.h).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +130,16 @@ const char* valueOf(const char* option, int argc, char** argv, int& k) {
     return argv[++k];
 }
 
+// True for '-' and for a name of the file standard output writes (/dev/stdout, or the file it
+// is redirected to): a trace written there through a second descriptor of its own would write
+// over the report or the dump, and they over it.
+bool isStandardOutput(const std::string& path) {
+    struct stat named;
+    struct stat output;
+    return path == "-" || (stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+                           named.st_dev == output.st_dev && named.st_ino == output.st_ino);
+}
+
 BenchOptions readOptions(int argc, char** argv) {
     BenchOptions options;
     std::string error;
@@ -160,8 +171,11 @@ BenchOptions readOptions(int argc, char** argv) {
     if (!finishSolveOptions(options.solve, error)) {
         refuse(error);
     }
-    if (options.dump && options.trace == "-") {
-        refuse("--dump and --trace - cannot share standard output");
+    if (!options.trace.empty() && isStandardOutput(options.trace)) {
+        if (options.dump) {
+            refuse("--dump and --trace " + options.trace + " cannot share standard output");
+        }
+        options.trace = "-";
     }
     // The trace shows the residual of every step.
     options.solve.settings.measureResidual |= !options.trace.empty();

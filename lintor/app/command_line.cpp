@@ -9,6 +9,7 @@
 
 #include "lintor/app/app_state.h"
 #include "lintor/app/solve_options.h"
+#include "lintor/app/tuning_keys.h"
 
 #ifndef CLOTH_VERSION
 #error "CLOTH_VERSION must be the project's version (target cloth_version)"
@@ -32,7 +33,12 @@ void printUsage() {
     printSolveOptionsHelp(stdout);
     std::printf(
         "                  With any of these the overlay shows the last step's sweeps and\n"
-        "                  residual.\n"
+        "                  residual and the grade so far (smooth, rough or diverged at\n"
+        "                  step K), and + and - raise and lower the effort from the next\n"
+        "                  step: the sweeps along 9, 10, 12, 18, 36, 72, ..., or the\n"
+        "                  tolerance by a factor of 2.\n"
+        "  --press KEYS    press tuning keys once the sheet is built, before the first\n"
+        "                  step, as the keyboard does, e.g. AA or VZ\n"
         "  --help          print this help and exit\n"
         "  --version       print the version and exit\n"
         "  GLUT's X options, such as -display DISPLAY and -geometry WxH+X+Y, go to GLUT.\n"
@@ -88,6 +94,19 @@ bool passGlutOption(int argc, char** argv, int& k) {
     return false;
 }
 
+// --press KEYS: every key must be a tuning key; they are pressed once the cloth is built.
+void readPresses(int argc, char** argv, int& k) {
+    if (++k >= argc) {
+        refuse("missing value for --press");
+    }
+    for (const char* key = argv[k]; *key != '\0'; ++key) {
+        if (!isTuningKey(static_cast<unsigned char>(*key))) {
+            refuse(std::string("'") + *key + "' in --press is not a tuning key");
+        }
+    }
+    startKeys = argv[k];
+}
+
 }  // namespace
 
 void answerHelpAndVersion(int argc, char** argv) {
@@ -105,6 +124,10 @@ void readCommandLine(int argc, char** argv) {
     std::string error;
     for (int k = 1; k < argc; ++k) {
         if (passGlutOption(argc, argv, k)) {
+            continue;
+        }
+        if (std::strcmp(argv[k], "--press") == 0) {
+            readPresses(argc, argv, k);
             continue;
         }
         switch (readSolveOption(argc, argv, k, solveOptions, error)) {

@@ -13,6 +13,7 @@
 #include <GL/freeglut.h>
 
 #include "lintor/app/app_state.h"
+#include "lintor/app/sheet_watch.h"
 #include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/tunables.h"
@@ -142,6 +143,17 @@ void formatSolveLine(OverlayLine& line) {
             append(line, used, "   (tolerance %g, at most %d)", settings.tolerance,
                    settings.maxSweeps);
         }
+    } else {
+        // The count the next step does: an effort key changes it before a step shows it.
+        append(line, used, "   (%d a step)", settings.sweeps);
+    }
+    if (settings.strainBand > 0.0) {
+        append(line, used, "   strain limit %g", settings.strainBand);
+    }
+    if (watchedGrade() == Grade::Diverged) {
+        append(line, used, "   diverged at step %d", watchedDivergedAt());
+    } else {
+        append(line, used, "   %s", gradeName(watchedGrade()));
     }
 }
 

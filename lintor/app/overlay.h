@@ -18,8 +18,9 @@ constexpr int kOverlayLineCount = 5;
 void formatOverlay(OverlayLine (&lines)[kOverlayLineCount]);
 
 // The solve's line, drawn below the value texts while a solve option was given: the sweeps and
-// the relative residual of the last step (since the last reset, "-" before it), and the
-// tolerance with its cap, or that the cap ran out before it.
+// the relative residual of the last step (since the last reset, "-" before it); the tolerance
+// with its cap, or that the cap ran out before it, or the sweeps of the next step; the strain
+// limit's band when it is on; and the grade so far (sheet_watch.h).
 void formatSolveLine(OverlayLine& line);
 
 // The frame-rate text ("" until the first second has passed).

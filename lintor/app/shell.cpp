@@ -14,6 +14,7 @@
 #include "lintor/app/keyboard.h"
 #include "lintor/app/mouse_camera.h"
 #include "lintor/app/overlay.h"
+#include "lintor/app/sheet_watch.h"
 #include "lintor/physics/fabric.h"
 
 const char* const kWindowTitle = "Lintor CPU";
@@ -51,9 +52,15 @@ void keepWindowDrawable(int& width, int& height) {
 // End of the copy.
 }  // namespace
 
-void init() {
+void startSheet() {
     fabric.init();
+    pressStartKeys();
     saveStartShape();
+    startWatch();
+}
+
+void init() {
+    startSheet();
     initRendering();
 }
 

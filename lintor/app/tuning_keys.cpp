@@ -30,3 +30,16 @@ bool pressTuningKey(unsigned char key) {
     }
     return false;
 }
+
+bool isTuningKey(unsigned char key) {
+    const unsigned char lower = static_cast<unsigned char>(std::tolower(key));
+    if (lower == kNoKey) {
+        return false;
+    }
+    for (size_t i = 0; i < kTunableCount; ++i) {
+        if (lower == kTunables[i].up || lower == kTunables[i].down) {
+            return true;
+        }
+    }
+    return false;
+}

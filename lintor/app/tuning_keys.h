@@ -7,3 +7,5 @@
 // Scales the tunable whose key this is, in either case; false, and nothing changed, for a key
 // that tunes nothing.
 bool pressTuningKey(unsigned char key);
+// Whether the key, in either case, is one of the table's.
+bool isTuningKey(unsigned char key);

@@ -73,6 +73,12 @@ std::vector<Case> cases() {
          "",
          "lintor: bad value for --sweeps: '0' (expected a whole number from 1 to 100000)\nTry "
          "'lintor --help' for more information.\n"},
+        {LINTOR_PROGRAM,
+         {"--press", "AP"},
+         2,
+         "",
+         "",
+         "lintor: 'P' in --press is not a tuning key\nTry 'lintor --help' for more information.\n"},
         {LINTOR_BENCH_PROGRAM, {"--help"}, 0, "Usage: lintor-bench ", "Exit status", ""},
         {LINTOR_BENCH_PROGRAM, {"--version"}, 0, "lintor-bench" + version, "", ""},
         {LINTOR_BENCH_PROGRAM,

@@ -209,6 +209,8 @@ TEST(LintorBenchTest, TheTraceEndsWithTheGradeAndItsMeasures) {
         {"--steps 300 --trace -", "# smooth: strain 0.09636, fastest 10.91 m/s, residual 0.9583 ("},
         {"--press AAAAAAAA --sweeps 12 --steps 300 --trace -",
          "# rough: strain 0.8785, fastest 44.59 m/s, residual 0.4599, from step 100 ("},
+        // The same sheet with the strain limit hangs smooth.
+        {"--press AAAAAAAA --sweeps 12 --strain-limit --steps 300 --trace -", "# smooth: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -294,6 +296,23 @@ TEST(LintorBenchTest, TheToleranceModeReachesItsToleranceOrSaysItDidNot) {
                                       std::to_string(missed) + " steps"),
               std::string::npos)
         << cappedLines.back();
+}
+
+// Standard output redirected to a file, and the trace given that file's name or /dev/stdout:
+// the file holds the trace alone, as with '-', not the timing written over its start; beside
+// --dump it is refused, as '-' is, and the file keeps nothing of either.
+TEST(LintorBenchTest, ATraceNamingStandardOutputsFileIsStandardOutput) {
+    ScratchFolder folder;
+    const std::string traced = run("--steps 3 --trace -").out;
+    ASSERT_EQ(traced.substr(0, 2), "# ");
+    const std::string file = folder / "out.csv";
+    for (const std::string& name : {std::string("/dev/stdout"), file}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run("--steps 3 --trace " + name + " > " + file).status, 0);
+        EXPECT_EQ(folder.read("out.csv"), traced);
+        EXPECT_EQ(run("--steps 3 --dump --trace " + name + " > " + file).status, 2);
+        EXPECT_EQ(folder.read("out.csv"), "");
+    }
 }
 
 TEST(LintorBenchTest, ATraceThatCannotBeWrittenEndsWithStatusOne) {
