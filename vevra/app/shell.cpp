@@ -31,6 +31,9 @@ constexpr double kZoomPixelsPerUnit = 100.0;
 
 constexpr int kMillisecondsPerSecond = 1000;
 
+// From here to "End of the copy" the text is the same in lintor/app/shell.cpp: the two programs
+// share no code, and tests/copies/copies_test.sh fails when the copies differ.
+
 // The largest window side the renderer can draw, its largest texture side. Mesa's software
 // renderer copies each frame to the window as one image of width x height x 4 bytes, and xcb
 // aborts the process on an image past 4 GiB, as another client resizing the window to
@@ -53,6 +56,7 @@ void keepWindowDrawable(int& width, int& height) {
     width = keptWidth;
     height = keptHeight;
 }
+// End of the copy.
 
 // Exit status when the connection to the X server is lost.
 constexpr int kDisplayLostStatus = EXIT_FAILURE;
