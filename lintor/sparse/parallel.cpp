@@ -21,10 +21,14 @@ namespace {
 constexpr const char* kLoadFile = "/proc/loadavg";
 // This process's threads, each with its state in its "stat".
 constexpr const char* kOwnTasks = "/proc/self/task";
-// Seconds between two looks at the load. A look reads some six small files,
-// about 50 us, a sixtieth of a 40 x 40 step; once in this time it costs the
-// step nothing measurable, and the count still follows within a few frames.
+// Seconds between two looks at the load. A look reads one small file and one
+// per thread of the process, 32 us with five threads (2000 looks timed on one
+// core), a hundredth of a 40 x 40 step: once in this time it costs under
+// 0.1 %, and the count still follows the load within a few frames.
 constexpr double kLookPeriod = 0.05;
+// Bytes read of a thread's "stat": its number, its name in parentheses (at
+// most 16 bytes) and its state come first.
+constexpr int kStatHead = 64;
 
 bool g_followsLoad = false;
 bool g_countSet = false;  // by the environment or the program
@@ -94,7 +98,7 @@ int ownRunningThreads() {
         }
         char state = '?';
         // pid (comm) state ...; comm may hold spaces and parentheses.
-        char line[512];
+        char line[kStatHead];
         if (std::fgets(line, sizeof line, file) != nullptr) {
             const char* close = std::strrchr(line, ')');
             if (close != nullptr && close[1] == ' ') {

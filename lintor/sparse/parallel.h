@@ -13,15 +13,14 @@
 // threads gained nothing on the median and at times took a third longer.
 //
 // How many threads. LINTOR_THREADS, or else OMP_NUM_THREADS, fixes the count.
-// Without either, the count follows the machine's load: before each force
-// evaluation it is the number of cores that no other task wants at that
-// moment, at least one and at most kDefaultThreads, and the threads that wait
-// for work sleep rather than spin (OpenMP's passive wait policy). A step on
-// threads waits for the slowest at every loop, and on a busy machine a thread
-// that shares its core waits for the scheduler: with one thread per core and
-// libgomp's spinning waits a 40 x 40 step took up to 200 times as long as on
-// one thread, and even four passive threads took 1.4 times as long while the
-// machine ran more tasks than it has cores (README, "Threads").
+// Without either, the count follows the machine's load: before a force
+// evaluation, at most every 50 ms, it is the number of cores that no other
+// task wants at that moment, at least one and at most kDefaultThreads. A
+// step on threads waits for the slowest at every loop, and a thread that
+// shares its core with a busy task waits for the scheduler: with one thread
+// per core a 40 x 40 step on a busy machine took 200 times as long as on one
+// thread, and four threads still took 1.1 to 70 times as long while a busy
+// process ran on every core (README, "Threads").
 #pragma once
 
 // The smallest sheet stepped on several threads: 32 x 32 particles.
