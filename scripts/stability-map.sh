@@ -58,7 +58,7 @@ run_cell() {
   awk -F, -v key="$key" -v presses="$presses" -v solve="$solve" \
     -v timing="$(cat "$work/$name.timing")" '
     /^[0-9]/ { n++; sweeps += $2 }
-    /^# blew up at step / { split($0, w, /[ :]/); blown = w[6] }
+    /^# diverged at step / { split($0, w, /[ :]/); blown = w[5] }
     END {
       split(timing, t, " ")
       printf "%s,%s,%s,%d,%d,%.2f,%s\n", key, presses, solve, blown, n, sweeps / n, t[2]

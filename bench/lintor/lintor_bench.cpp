@@ -2,11 +2,13 @@
 // simulation runs (beregnF, then step), and reports the time per step or,
 // with --dump, the final state of every particle. The solve options and the
 // tuning keys are lintor's own (lintor_controls), so a run here is a run of
-// lintor without its window; --trace follows the solve and the sheet's spread
-// step by step and says whether and when the sheet blew up.
+// lintor without its window; --trace follows the solve, the sheet's spread and
+// its strain step by step and grades the run (lintor/physics/grade.h).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +22,10 @@
 #include "lintor/app/tuning_keys.h"
 #include "lintor/physics/blow_up.h"
 #include "lintor/physics/fabric.h"
+#include "lintor/physics/grade.h"
+#include "lintor/physics/mat3.h"
+#include "lintor/physics/spring_strain.h"
+#include "lintor/physics/tunables.h"
 #include "lintor/sparse/parallel.h"
 #include "stability_trace.h"
 #include "tools/command_line.h"
@@ -38,6 +44,7 @@ struct BenchOptions {
     int steps = kDefaultSteps;
     int grid = GRID_N;
     bool dump = false;
+    bool rebuild = false;
     SolveOptions solve;
     std::string press;
     std::string trace;  // "" for none
@@ -67,29 +74,39 @@ void printUsage() {
         "  --press KEYS    press lintor's tuning keys before the first step, as its\n"
         "                  keyboard does, e.g. AA or VZ; each multiplies (first key) or\n"
         "                  divides (second key) its value by 1.1:\n");
-    for (size_t i = 0; i < kTuningKeyCount; ++i) {
-        std::printf("                    %c / %c  %s\n", std::toupper(kTuningKeys[i].up),
-                    std::toupper(kTuningKeys[i].down), kTuningKeys[i].label);
+    for (size_t i = 0; i < kTunableCount; ++i) {
+        const Tunable& tunable = kTunables[i];
+        if (tunable.up != kNoKey) {
+            std::printf("                    %c / %c  %s\n", std::toupper(tunable.up),
+                        std::toupper(tunable.down), tunable.name);
+        }
     }
     std::printf(
         "  --trace FILE    write one CSV line a step to FILE ('-': standard output,\n"
         "                  instead of the timing): step, sweeps done, relative residual,\n"
         "                  fastest particle's speed (m/s), largest distance of a\n"
-        "                  particle from the sheet's start centre (m); then one line\n"
-        "                  '# blew up at step K: ...' or '# stable for N steps: ...'.\n"
-        "                  The sheet has blown up once a particle is faster than\n"
-        "                  %.0f m/s or farther than %.0f m from the start centre; the run\n"
-        "                  ends at that step.\n"
+        "                  particle from the sheet's start centre (m), largest strain\n"
+        "                  of a stretch or shear spring; then the run's grade in one\n"
+        "                  line, '# smooth: ...', '# rough: ...' or '# diverged at step\n"
+        "                  K: ...', with the measures that decided it. Rough: the\n"
+        "                  median strain over %d steps above %.2f. Diverged: a value\n"
+        "                  not finite, a particle farther than %.0f m from the start\n"
+        "                  centre, one faster than %.0f m/s for %d steps in a row, or a\n"
+        "                  zero pivot; the run ends at that step.\n"
         "  --dump          instead of timing, print after the last step one line per\n"
         "                  particle: p x y z vx vy vz (full double precision)\n"
+        "  --rebuild       clear and rebuild every matrix every step, the reference\n"
+        "                  for the step's kept blocks (the same results, to the bit)\n"
         "  --help          print this help and exit\n"
         "  --version       print the version and exit\n"
         "\n"
         "Files: reads none; writes only the trace. The construction's progress lines\n"
-        "go to standard error.\n"
+        "go to standard error, and so does, once, the report of a zero pivot in the\n"
+        "inversion of a diagonal block (nothing waits on standard input).\n"
         "\n"
         "Exit status: 0 done, 1 the trace could not be written, 2 a bad command line.\n",
-        kBlowUpSpeed, kBlowUpDistance);
+        Grader::kWindowSteps, Grader::kRoughStrain, kBlowUpDistance, kBlowUpSpeed,
+        Grader::kFastStepsToDiverge);
 }
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -119,6 +136,16 @@ const char* valueOf(const char* option, int argc, char** argv, int& k) {
     return argv[++k];
 }
 
+// True for '-' and for a name of the file standard output writes (/dev/stdout, or the file it
+// is redirected to): a trace written there through a second descriptor of its own would write
+// over the report or the dump, and they over it.
+bool isStandardOutput(const std::string& path) {
+    struct stat named;
+    struct stat output;
+    return path == "-" || (stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+                           named.st_dev == output.st_dev && named.st_ino == output.st_ino);
+}
+
 BenchOptions readOptions(int argc, char** argv) {
     BenchOptions options;
     std::string error;
@@ -143,6 +170,8 @@ BenchOptions readOptions(int argc, char** argv) {
             }
         } else if (std::strcmp(arg, "--dump") == 0) {
             options.dump = true;
+        } else if (std::strcmp(arg, "--rebuild") == 0) {
+            options.rebuild = true;
         } else {
             refuseArgument(kTool, arg);
         }
@@ -150,8 +179,11 @@ BenchOptions readOptions(int argc, char** argv) {
     if (!finishSolveOptions(options.solve, error)) {
         refuse(error);
     }
-    if (options.dump && options.trace == "-") {
-        refuse("--dump and --trace - cannot share standard output");
+    if (!options.trace.empty() && isStandardOutput(options.trace)) {
+        if (options.dump) {
+            refuse("--dump and --trace " + options.trace + " cannot share standard output");
+        }
+        options.trace = "-";
     }
     // The trace shows the residual of every step.
     options.solve.settings.measureResidual |= !options.trace.empty();
@@ -178,6 +210,23 @@ void pressKeys(const std::string& keys) {
             refuse(std::string("'") + key + "' in --press is not a tuning key");
         }
     }
+}
+
+// A zero pivot is reported on standard error, the first one only, and the step goes on: nothing
+// here waits for a key. A traced run looks at zeroPivotMet after its step and ends there,
+// diverged.
+std::atomic<bool> zeroPivotMet{false};
+
+void reportZeroPivotOnce(const char* message) {
+    if (!zeroPivotMet.exchange(true)) {
+        std::fputs(message, stderr);
+    }
+}
+
+StepMeasures measureStep(const SolveReport& report, const Centre& start) {
+    const SheetSpread spread = measureSpread(fabric.x, fabric.v, start);
+    return {report.residual, spread.fastestSpeed, spread.farthestDistance,
+            largestStrain(fabric.mesh, fabric.x)};
 }
 
 void printDump() {
@@ -212,9 +261,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     const BenchOptions options = readOptions(argc, argv);
+    reportZeroPivotsWith(reportZeroPivotOnce);
 
     initQuietly(options.grid);
     pressKeys(options.press);
+    if (options.rebuild) {
+        fabric.matrixBuild = MatrixBuild::Rebuilt;
+    }
 
     std::string error;
     StabilityTrace trace;
@@ -234,12 +287,20 @@ int main(int argc, char** argv) {
         const auto end = std::chrono::steady_clock::now();
         micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
         ++done;
-        if (tracing && trace.addStep(done, report, measureSpread(fabric.x, fabric.v, start))) {
+        if (!tracing) {
+            continue;
+        }
+        const bool diverged = trace.addStep(done, report, measureStep(report, start));
+        if (zeroPivotMet.load()) {
+            trace.zeroPivot();
+            break;
+        }
+        if (diverged) {
             break;
         }
     }
 
-    if (tracing && !trace.close(done, error)) {
+    if (tracing && !trace.close(error)) {
         std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
         return kWriteFailed;
     }

@@ -4,14 +4,15 @@
 //     rhs = F + dF/dx (h v)
 //
 // solves A acc = rhs for the free particles as the solve settings say, and
-// integrates. The mass matrix is built once, from the mass at the first step.
+// integrates, then limits the strain when the settings ask for it. The mass
+// matrix is built once, from the mass at the first step.
 #include "lintor/physics/fabric.h"
+#include "lintor/physics/strain_limit.h"
 
 SolveReport Fabric::step(const SolveSettings& solve) {
     const double h = dt;
     const int n = mesh.vertexCount;
     stepCount += 1;
-    A.clear();
     // Kept: M holds the first step's w, so the Z/X keys change gravity only, as they always have.
     if (massDirty) {
         buildMassMatrix();
@@ -23,6 +24,9 @@ SolveReport Fabric::step(const SolveSettings& solve) {
     assembleRightHandSide(h);
     const SolveReport report = solveJacobi(acc, A, rhs, n, solve);
     integrate(x, v, acc, h, n);
+    if (solve.strainBand > 0.0) {
+        limitStrain(mesh, fixedCount, solve.strainBand, h, x, v);
+    }
     time += h;
     return report;
 }
@@ -37,8 +41,20 @@ void Fabric::buildMassMatrix() {
     }
 }
 
-// A = M - (h dF/dv + h^2 dF/dx), one matrix per operation.
+// A = M - (h dF/dv + h^2 dF/dx), one matrix per operation: written into the
+// blocks of the step before, or cleared and rebuilt.
 void Fabric::assembleSystemMatrix(double h) {
+    if (matrixBuild == MatrixBuild::Kept) {
+        if (writeSystemMatrixInPlace(h)) {
+            return;
+        }
+        updateScaledSMat(hdFdv, dFdv, h);
+        updateScaledSMat(h2dFdx, dFdx, h * h);
+        updateSumSMat(dFsum, hdFdv, h2dFdx);
+        updateDifferenceSMat(A, M, dFsum);
+        return;
+    }
+    A.clear();
     hdFdv.clear();
     h2dFdx.clear();
     dFsum.clear();

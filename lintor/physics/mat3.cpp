@@ -15,12 +15,7 @@ bool isZero(double v) {
     return v - kZeroTolerance <= 0 && v + kZeroTolerance >= 0;
 }
 
-// Shows the diagnostic and waits for one character; end of input goes on.
-void pause(const char* message) {
-    std::fputs(message, stdout);
-    std::fflush(stdout);
-    std::getchar();
-}
+ZeroPivotReport zeroPivotReport = pauseOnZeroPivot;
 
 void addRow(Mat3& m, int to, int from) {
     for (int c = 0; c < 3; ++c) {
@@ -53,7 +48,7 @@ void repairZeroPivots(const Mat3& B, Mat3& W, Mat3& E) {
 void eliminateForward(const Mat3& B, Mat3& W, Mat3& E) {
     for (int s = 0; s < 3; ++s) {
         if (isZero(B(s, s))) {
-            pause("Det ble en 0\n");
+            zeroPivotReport("Det ble en 0\n");
         }
         for (int p = s + 1; p <= 2; ++p) {
             const double f = W(p, s) / W(s, s);
@@ -67,7 +62,7 @@ void eliminateForward(const Mat3& B, Mat3& W, Mat3& E) {
 void eliminateBackward(const Mat3& B, Mat3& W, Mat3& E) {
     for (int s = 2; s >= 0; --s) {
         if (isZero(B(s, s))) {
-            pause("Det har blitt en 0 i 2.\n");
+            zeroPivotReport("Det har blitt en 0 i 2.\n");
         }
         for (int p = s - 1; p >= 0; --p) {
             const double f = W(p, s) / W(s, s);
@@ -96,6 +91,16 @@ Mat3 invertMat3(const Mat3& B) {
     eliminateBackward(B, W, E);
     divideByPivots(W, E);
     return E;
+}
+
+void pauseOnZeroPivot(const char* message) {
+    std::fputs(message, stdout);
+    std::fflush(stdout);
+    std::getchar();
+}
+
+void reportZeroPivotsWith(ZeroPivotReport report) {
+    zeroPivotReport = report;
 }
 
 bool hasZeroPivot(const Mat3& B) {
