@@ -44,6 +44,7 @@ struct BenchOptions {
     int steps = kDefaultSteps;
     int grid = GRID_N;
     bool dump = false;
+    bool rebuild = false;
     SolveOptions solve;
     std::string press;
     std::string trace;  // "" for none
@@ -91,6 +92,8 @@ void printUsage() {
         "                  zero pivot; the run ends at that step.\n"
         "  --dump          instead of timing, print after the last step one line per\n"
         "                  particle: p x y z vx vy vz (full double precision)\n"
+        "  --rebuild       clear and rebuild every matrix every step, the reference\n"
+        "                  for the step's kept blocks (the same results, to the bit)\n"
         "  --help          print this help and exit\n"
         "  --version       print the version and exit\n"
         "\n"
@@ -164,6 +167,8 @@ BenchOptions readOptions(int argc, char** argv) {
             }
         } else if (std::strcmp(arg, "--dump") == 0) {
             options.dump = true;
+        } else if (std::strcmp(arg, "--rebuild") == 0) {
+            options.rebuild = true;
         } else {
             refuseArgument(kTool, arg);
         }
@@ -257,6 +262,9 @@ int main(int argc, char** argv) {
 
     initQuietly(options.grid);
     pressKeys(options.press);
+    if (options.rebuild) {
+        fabric.matrixBuild = MatrixBuild::Rebuilt;
+    }
 
     std::string error;
     StabilityTrace trace;

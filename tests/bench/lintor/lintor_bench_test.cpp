@@ -67,8 +67,9 @@ TEST(LintorBenchTest, BadArgumentsAreRefusedWithStatusTwo) {
     }
     const ToolRun help = run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* text : {"--grid N", "--dump", "--sweeps N", "--tolerance R", "--max-sweeps M",
-                             "--press KEYS", "A / S  STRETCH_KS", "--trace FILE", "Exit status"}) {
+    for (const char* text :
+         {"--grid N", "--dump", "--sweeps N", "--tolerance R", "--max-sweeps M", "--press KEYS",
+          "A / S  STRETCH_KS", "--trace FILE", "--rebuild", "Exit status"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     const ToolRun version = run("--version");
@@ -146,11 +147,12 @@ TEST(LintorBenchTest, TheDumpHoldsOneFullPrecisionLinePerParticle) {
     EXPECT_EQ(lines(small.out).size(), 9u);
 }
 
-TEST(LintorBenchTest, NeitherMeasuringNorNineGivenSweepsChangeTheDump) {
+TEST(LintorBenchTest, NeitherMeasuringNorNineGivenSweepsNorTheRebuildChangeTheDump) {
     ScratchFolder folder;
     const std::string plain = run("--steps 40 --dump").out;
     ASSERT_EQ(lines(plain).size(), 400u);
     EXPECT_EQ(run("--steps 40 --sweeps 9 --dump").out, plain);
+    EXPECT_EQ(run("--steps 40 --rebuild --dump").out, plain);
     EXPECT_EQ(run("--steps 40 --trace " + (folder / "t.csv") + " --dump").out, plain);
     EXPECT_NE(run("--steps 40 --sweeps 10 --dump").out, plain);
 }
