@@ -24,6 +24,9 @@ constexpr double kFieldOfView = 45.0;  // degrees, vertical
 constexpr double kNearPlane = 0.0001;  // metres
 constexpr double kFarPlane = 300.0;    // metres
 
+// From here to "End of the copy" the text is the same in vevra/app/shell.cpp: the two programs
+// share no code, and tests/copies/copies_test.sh fails when the copies differ.
+
 // The largest window side the renderer can draw, its largest texture side. Mesa's software
 // renderer copies each frame to the window as one image of width x height x 4 bytes, and xcb
 // aborts the process on an image past 4 GiB, as another client resizing the window to
@@ -55,6 +58,7 @@ bool keepWindowDrawable(int& width, int& height) {
     height = keptHeight;
     return false;
 }
+// End of the copy.
 }  // namespace
 
 void startSheet() {
