@@ -22,6 +22,7 @@ packages=(
   python3-matplotlib  # the stability map's picture (scripts/stability-map.sh)
   glslang-tools  # glslangValidator, a second GLSL compiler over every translated program
   ffmpeg  # scripts/frames-to-video.sh
+  fonts-dejavu-core  # the labels of the grades' contact sheet (scripts/contact-sheet.sh)
 )
 
 missing=()
