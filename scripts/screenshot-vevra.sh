@@ -6,6 +6,7 @@
 # (default build) names the build folder.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+answer_help "$@"
 
 build=${BUILD_DIR:-build}
 build_targets "$build" vevra
