@@ -42,8 +42,10 @@ struct Rgb {
 };
 
 // Thread colours of the warp (running down the image) and the weft (across), per stripe.
-const Rgb WARP[] = {{0.16, 0.22, 0.52}, {0.85, 0.78, 0.55}, {0.16, 0.22, 0.52}, {0.10, 0.35, 0.30}};
-const Rgb WEFT[] = {{0.70, 0.16, 0.12}, {0.85, 0.78, 0.55}, {0.70, 0.16, 0.12}, {0.20, 0.16, 0.35}};
+const Rgb kWarp[] = {
+    {0.16, 0.22, 0.52}, {0.85, 0.78, 0.55}, {0.16, 0.22, 0.52}, {0.10, 0.35, 0.30}};
+const Rgb kWeft[] = {
+    {0.70, 0.16, 0.12}, {0.85, 0.78, 0.55}, {0.70, 0.16, 0.12}, {0.20, 0.16, 0.35}};
 
 // A small deterministic hash, for fibre speckle that is the same on every run.
 double speckle(int x, int y) {
@@ -63,9 +65,9 @@ Rgb clothPixel(int x, int y) {
     const int warpThread = x / kThreadWidth;
     const int weftThread = y / kThreadWidth;
     const bool warpOnTop = ((warpThread + weftThread) / 2) % 2 == 0;
-    const int stripes = int(sizeof WARP / sizeof WARP[0]);
-    const Rgb& colour = warpOnTop ? WARP[(warpThread / kStripeThreads) % stripes]
-                                  : WEFT[(weftThread / kStripeThreads) % stripes];
+    const int stripes = int(sizeof kWarp / sizeof kWarp[0]);
+    const Rgb& colour = warpOnTop ? kWarp[(warpThread / kStripeThreads) % stripes]
+                                  : kWeft[(weftThread / kStripeThreads) % stripes];
     const int across = warpOnTop ? x % kThreadWidth : y % kThreadWidth;
     const double offset = (across + 0.5) / kThreadWidth - 0.5;  // -0.5 .. 0.5 across the thread
     const double shade = 0.65 + 0.45 * std::cos(offset * 3.14159265358979);

@@ -64,9 +64,9 @@ void printUsage() {
         "  --press KEYS    press lintor's tuning keys before the first step, as its\n"
         "                  keyboard does, e.g. AA or VZ; each multiplies (first key) or\n"
         "                  divides (second key) its value by 1.1:\n");
-    for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
-        std::printf("                    %c / %c  %s\n", std::toupper(TUNING_KEYS[i].up),
-                    std::toupper(TUNING_KEYS[i].down), TUNING_KEYS[i].label);
+    for (size_t i = 0; i < kTuningKeyCount; ++i) {
+        std::printf("                    %c / %c  %s\n", std::toupper(kTuningKeys[i].up),
+                    std::toupper(kTuningKeys[i].down), kTuningKeys[i].label);
     }
     std::printf(
         "  --trace FILE    write one CSV line a step to FILE ('-': standard output,\n"

@@ -17,8 +17,8 @@ bool StabilityTrace::open(const std::string& path, const SolveSettings& settings
         return false;
     }
     const char* separator = "# ";
-    for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
-        std::fprintf(m_out, "%s%s=%.17g", separator, TUNABLES[i].name, *TUNABLES[i].value);
+    for (size_t i = 0; i < kTunableCount; ++i) {
+        std::fprintf(m_out, "%s%s=%.17g", separator, kTunables[i].name, *kTunables[i].value);
         separator = " ";
     }
     if (settings.tolerance > 0.0) {

@@ -15,7 +15,7 @@ float panX = 0.0f;
 float panY = 0.0f;
 float zoom = 7.0f;
 
-int mouseMode = MOUSE_NONE;
+int mouseMode = kMouseNone;
 int lastMouseX = 0;
 int lastMouseY = 0;
 

@@ -24,7 +24,7 @@ extern float panX;
 extern float panY;
 extern float zoom;
 
-enum MouseMode { MOUSE_NONE = -1, MOUSE_ROTATE = 0, MOUSE_ZOOM = 1, MOUSE_PAN = 2 };
+enum MouseMode { kMouseNone = -1, kMouseRotate = 0, kMouseZoom = 1, kMousePan = 2 };
 extern int mouseMode;
 extern int lastMouseX;  // window coordinates as GLUT reports them, y growing downwards
 extern int lastMouseY;

@@ -13,7 +13,7 @@
 #include "lintor/app/temporary_file.h"
 
 namespace {
-constexpr size_t kCaptureRow = size_t(CAPTURE_SIZE) * 3;  // bytes; a multiple of the alignment 4
+constexpr size_t kCaptureRow = size_t(kCaptureSize) * 3;  // bytes; a multiple of the alignment 4
 constexpr std::string_view kFramePrefix = "frame_";
 constexpr std::string_view kFrameSuffix = ".jpeg";
 unsigned char* captureBuffer = nullptr;
@@ -34,10 +34,10 @@ bool isFrameName(std::string_view name) {
 void captureFrame() {
     glFlush();
     if (captureBuffer == nullptr) {
-        captureBuffer = new unsigned char[kCaptureRow * CAPTURE_SIZE];
+        captureBuffer = new unsigned char[kCaptureRow * kCaptureSize];
     }
-    glReadPixels(0, 0, CAPTURE_SIZE, CAPTURE_SIZE, GL_RGB, GL_UNSIGNED_BYTE, captureBuffer);
-    for (int top = 0, bottom = CAPTURE_SIZE - 1; top < bottom; ++top, --bottom) {
+    glReadPixels(0, 0, kCaptureSize, kCaptureSize, GL_RGB, GL_UNSIGNED_BYTE, captureBuffer);
+    for (int top = 0, bottom = kCaptureSize - 1; top < bottom; ++top, --bottom) {
         unsigned char* topRow = captureBuffer + size_t(top) * kCaptureRow;
         std::swap_ranges(topRow, topRow + kCaptureRow,
                          captureBuffer + size_t(bottom) * kCaptureRow);
@@ -53,8 +53,8 @@ void captureFrame() {
     ++frameNumber;
     Bilde frame;
     frame.data = captureBuffer;
-    frame.width = CAPTURE_SIZE;
-    frame.height = CAPTURE_SIZE;
+    frame.width = kCaptureSize;
+    frame.height = kCaptureSize;
     frame.components = 3;
-    skrivJpeg(name, CAPTURE_QUALITY, frame);
+    skrivJpeg(name, kCaptureQuality, frame);
 }

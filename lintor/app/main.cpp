@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     readCommandLine(argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowPosition(0, 0);
-    glutInitWindowSize(WINDOW_SIZE, WINDOW_SIZE);
-    glutCreateWindow(WINDOW_TITLE);
+    glutInitWindowSize(kWindowSize, kWindowSize);
+    glutCreateWindow(kWindowTitle);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
 
     glutReshapeFunc(reshape);
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     init();
 
     glutCreateMenu(menu);
-    glutAddMenuEntry("Full Screen", MENU_FULL_SCREEN);
-    glutAddMenuEntry("Exit", MENU_EXIT);
+    glutAddMenuEntry("Full Screen", kMenuFullScreen);
+    glutAddMenuEntry("Exit", kMenuExit);
     glutAttachMenu(GLUT_MIDDLE_BUTTON);
 
     lagTekstur();

@@ -17,15 +17,15 @@ constexpr float kCameraOffsetY = 2.0f;   // metres
 
 void mouseButton(int button, int state, int modifiers, int x, int y) {
     if (state == GLUT_UP) {
-        mouseMode = MOUSE_NONE;
+        mouseMode = kMouseNone;
         return;
     }
     lastMouseX = x;
     lastMouseY = y;
     if (button == GLUT_LEFT_BUTTON) {
-        mouseMode = modifiers == GLUT_ACTIVE_CTRL ? MOUSE_PAN : MOUSE_ROTATE;
+        mouseMode = modifiers == GLUT_ACTIVE_CTRL ? kMousePan : kMouseRotate;
     } else if (button == GLUT_RIGHT_BUTTON) {
-        mouseMode = MOUSE_ZOOM;
+        mouseMode = kMouseZoom;
     }
 }
 
@@ -33,16 +33,16 @@ void motion(int x, int y) {
     const int dx = lastMouseX - x;
     const int dy = lastMouseY - y;
     switch (mouseMode) {
-        case MOUSE_ROTATE:
+        case kMouseRotate:
             rotation[0] -= float(dy) * kDegreesPerPixel;
             rotation[1] -= float(dx) * kDegreesPerPixel;
             clampRotation();
             break;
-        case MOUSE_ZOOM:
+        case kMouseZoom:
             zoom -= float(dy) * kZoomPerPixel;
             clampRotation();
             break;
-        case MOUSE_PAN:
+        case kMousePan:
             panX += float(dx) * kPanPerPixel;
             panY -= float(dy) * kPanPerPixel;
             clampRotation();

@@ -17,7 +17,7 @@
 #include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
 
-char fpsText[FPS_TEXT_SIZE] = "";
+char fpsText[kFpsTextSize] = "";
 
 namespace {
 
@@ -80,15 +80,15 @@ void appendValue(OverlayLine& line, size_t& used, const char* label, const char*
 void formatTunables(OverlayLine& line) {
     size_t used = 0;
     line.text[0] = '\0';
-    for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
-        const TuningKey& tuning = TUNING_KEYS[i];
+    for (size_t i = 0; i < kTuningKeyCount; ++i) {
+        const TuningKey& tuning = kTuningKeys[i];
         if (tuning.overlayLine == line.line) {
             appendValue(line, used, tuning.label, tuning.format, *tuning.value);
         }
     }
     const char* separator = "(";
-    for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
-        const TuningKey& tuning = TUNING_KEYS[i];
+    for (size_t i = 0; i < kTuningKeyCount; ++i) {
+        const TuningKey& tuning = kTuningKeys[i];
         if (tuning.overlayLine == line.line) {
             append(line, used, "%s%c/%c", separator, std::toupper(tuning.up),
                    std::toupper(tuning.down));
@@ -98,7 +98,7 @@ void formatTunables(OverlayLine& line) {
     append(line, used, ")");
 }
 
-bool lineTaken(const OverlayLine (&lines)[OVERLAY_LINE_COUNT], int count, int line) {
+bool lineTaken(const OverlayLine (&lines)[kOverlayLineCount], int count, int line) {
     for (int i = 0; i < count; ++i) {
         if (lines[i].line == line) {
             return true;
@@ -109,15 +109,15 @@ bool lineTaken(const OverlayLine (&lines)[OVERLAY_LINE_COUNT], int count, int li
 
 }  // namespace
 
-void formatOverlay(OverlayLine (&lines)[OVERLAY_LINE_COUNT]) {
+void formatOverlay(OverlayLine (&lines)[kOverlayLineCount]) {
     lines[0].line = kDtLine;
     size_t used = 0;
     appendValue(lines[0], used, "dt", "%1.4lf", dt);
 
     int count = 1;
-    for (size_t i = 0; i < TUNING_KEY_COUNT && count < OVERLAY_LINE_COUNT; ++i) {
-        if (!lineTaken(lines, count, TUNING_KEYS[i].overlayLine)) {
-            lines[count].line = TUNING_KEYS[i].overlayLine;
+    for (size_t i = 0; i < kTuningKeyCount && count < kOverlayLineCount; ++i) {
+        if (!lineTaken(lines, count, kTuningKeys[i].overlayLine)) {
+            lines[count].line = kTuningKeys[i].overlayLine;
             formatTunables(lines[count]);
             ++count;
         }
@@ -154,7 +154,7 @@ void drawOverlay() {
     glLoadIdentity();
 
     drawFps();
-    OverlayLine lines[OVERLAY_LINE_COUNT];
+    OverlayLine lines[kOverlayLineCount];
     formatOverlay(lines);
     for (const OverlayLine& line : lines) {
         drawOverlayLine(line.text, line.line);

@@ -3,18 +3,18 @@
 // can be checked without a window.
 #pragma once
 
-constexpr int OVERLAY_TEXT_SIZE = 1000;  // characters per overlay text buffer
-constexpr int FPS_TEXT_SIZE = 50;        // characters of the frame-rate text
+constexpr int kOverlayTextSize = 1000;  // characters per overlay text buffer
+constexpr int kFpsTextSize = 50;        // characters of the frame-rate text
 
 struct OverlayLine {
     int line;  // overlay line number k, counted from the frame-rate text at the top
-    char text[OVERLAY_TEXT_SIZE];
+    char text[kOverlayTextSize];
 };
-constexpr int OVERLAY_LINE_COUNT = 5;
+constexpr int kOverlayLineCount = 5;
 
 // The five value texts in drawing order: the step size dt, then one text per overlay line of
-// TUNING_KEYS in the order the table first names that line, with the current values.
-void formatOverlay(OverlayLine (&lines)[OVERLAY_LINE_COUNT]);
+// kTuningKeys in the order the table first names that line, with the current values.
+void formatOverlay(OverlayLine (&lines)[kOverlayLineCount]);
 
 // The solve's line, drawn below the value texts while a solve option was given: the sweeps and
 // the relative residual of the last step (since the last reset, "-" before it), and the
@@ -22,7 +22,7 @@ void formatOverlay(OverlayLine (&lines)[OVERLAY_LINE_COUNT]);
 void formatSolveLine(OverlayLine& line);
 
 // The frame-rate text ("" until the first second has passed).
-extern char fpsText[FPS_TEXT_SIZE];
+extern char fpsText[kFpsTextSize];
 // Counts one frame at `elapsedMs` milliseconds since process start and renews fpsText when
 // the whole-second count has moved on since the last renewal.
 void countFrame(long long elapsedMs);

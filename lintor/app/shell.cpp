@@ -16,7 +16,7 @@
 #include "lintor/app/overlay.h"
 #include "lintor/physics/fabric.h"
 
-const char* const WINDOW_TITLE = "Lintor CPU";
+const char* const kWindowTitle = "Lintor CPU";
 
 namespace {
 constexpr double kFieldOfView = 45.0;  // degrees, vertical
@@ -86,9 +86,9 @@ void special(int key, int, int) {
 }
 
 void menu(int value) {
-    if (value == MENU_FULL_SCREEN) {
+    if (value == kMenuFullScreen) {
         glutFullScreen();
-    } else if (value == MENU_EXIT) {
+    } else if (value == kMenuExit) {
         std::exit(EXIT_SUCCESS);
     }
 }

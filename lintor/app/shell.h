@@ -3,10 +3,10 @@
 #pragma once
 
 // Window and display settings of the program.
-constexpr int WINDOW_SIZE = 1024;  // pixels along each side at start
-extern const char* const WINDOW_TITLE;
+constexpr int kWindowSize = 1024;  // pixels along each side at start
+extern const char* const kWindowTitle;
 
-enum MenuEntry { MENU_FULL_SCREEN = 1, MENU_EXIT = 2 };
+enum MenuEntry { kMenuFullScreen = 1, kMenuExit = 2 };
 
 // One-time initialisation after the window exists: builds the cloth, saves its start shape,
 // sets the rendering state and loads the logo.

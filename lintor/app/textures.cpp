@@ -22,7 +22,7 @@
 #include "lintor/app/system_path.h"
 #include "lintor/app/tga_bilde.h"
 
-const char* const CLOTH_IMAGE = "teksturer\\img062.jpg";
+const char* const kClothImage = "teksturer\\img062.jpg";
 
 namespace {
 constexpr int kDefaultUnpackAlignment = 4;  // OpenGL's default GL_UNPACK_ALIGNMENT, in bytes
@@ -97,7 +97,7 @@ void lagTgaTekstur(GLuint names[], const char* fileName, int index) {
 }
 
 void lagTekstur() {
-    std::string path = systemPath(CLOTH_IMAGE);
+    std::string path = systemPath(kClothImage);
     Bilde image = lesJpeg(path.c_str());
     if (image.data == nullptr) {
         const std::string copy = installedCopyOfMissing(path);

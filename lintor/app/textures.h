@@ -5,7 +5,7 @@
 #include <GL/gl.h>
 
 // Stored name of the cloth image, relative to the working directory.
-extern const char* const CLOTH_IMAGE;
+extern const char* const kClothImage;
 
 // Makes a mipmapped texture from a TGA file into names[index]; does nothing when fileName is
 // null or the file cannot be read.

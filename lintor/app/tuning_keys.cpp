@@ -13,10 +13,10 @@ constexpr double kTuningFactor = 1.1;
 
 }  // namespace
 
-// One row per tunable of TUNABLES but dt, which no key changes. The labels and formats are the
+// One row per tunable of kTunables but dt, which no key changes. The labels and formats are the
 // overlay's texts byte for byte, "STRETCH KS" with its space included; the spring constants
 // share a line per spring kind, stiffness first.
-const TuningKey TUNING_KEYS[] = {
+const TuningKey kTuningKeys[] = {
     {'a', 's', &STRETCH_KS, "STRETCH KS", "%5.2lf     ", 3},
     {'d', 'f', &STRETCH_KD, "STRETCH_KD", "%0.7lf   ", 3},
     {'g', 'h', &BEND_KS, "BEND_KS", "%5.2lf     ", 4},
@@ -25,12 +25,12 @@ const TuningKey TUNING_KEYS[] = {
     {'n', 'm', &SHEAR_KD, "SHEAR_KD", "%0.7lf   ", 5},
     {'z', 'x', &fabric.w, "w", "%1.4lf\t\t", 1},
 };
-const size_t TUNING_KEY_COUNT = sizeof TUNING_KEYS / sizeof TUNING_KEYS[0];
+const size_t kTuningKeyCount = sizeof kTuningKeys / sizeof kTuningKeys[0];
 
 bool pressTuningKey(unsigned char key) {
     const unsigned char lower = static_cast<unsigned char>(std::tolower(key));
-    for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
-        const TuningKey& tuning = TUNING_KEYS[i];
+    for (size_t i = 0; i < kTuningKeyCount; ++i) {
+        const TuningKey& tuning = kTuningKeys[i];
         if (lower == tuning.up) {
             *tuning.value *= kTuningFactor;
             return true;

@@ -9,7 +9,7 @@
 
 double springScale = 1.0;
 
-const Tunable TUNABLES[] = {
+const Tunable kTunables[] = {
     {"dt", &dt, "s", 0.01},
     {"STRETCH_KS", &STRETCH_KS, "N/m", 10000 / springScale},
     {"STRETCH_KD", &STRETCH_KD, "N s/m", 0.0001 / springScale},
@@ -19,12 +19,12 @@ const Tunable TUNABLES[] = {
     {"SHEAR_KD", &SHEAR_KD, "N s/m", 0.0001 / springScale},
     {"w", &fabric.w, "kg", Fabric::kParticleMass},
 };
-const size_t TUNABLE_COUNT = sizeof TUNABLES / sizeof TUNABLES[0];
+const size_t kTunableCount = sizeof kTunables / sizeof kTunables[0];
 
 namespace {
 
 double startOf(const double* value) {
-    for (const Tunable& tunable : TUNABLES) {
+    for (const Tunable& tunable : kTunables) {
         if (tunable.value == value) {
             return tunable.start;
         }

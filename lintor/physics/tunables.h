@@ -1,7 +1,7 @@
 // The cloth's tunables: the values that lintor's keys change while it runs,
-// and the time step, declared once in TUNABLES with their units and start
+// and the time step, declared once in kTunables with their units and start
 // values. The keys add only their letters and overlay formats to this table
-// (TUNING_KEYS), and whatever must visit every tunable, such as a test that
+// (kTuningKeys), and whatever must visit every tunable, such as a test that
 // restores them, walks it.
 #pragma once
 
@@ -14,7 +14,7 @@
 extern double springScale;
 
 // The tunables but the particle mass, a field of the cloth (Fabric::w); each
-// is a row of TUNABLES, which gives its unit and start value.
+// is a row of kTunables, which gives its unit and start value.
 extern double dt;
 extern double STRETCH_KS;
 extern double STRETCH_KD;
@@ -32,8 +32,8 @@ struct Tunable {
 
 // dt, the six spring and damping constants, and the particle mass w of the
 // process-wide cloth.
-extern const Tunable TUNABLES[];
-extern const size_t TUNABLE_COUNT;
+extern const Tunable kTunables[];
+extern const size_t kTunableCount;
 
 // The dt that a reset of the cloth puts back: 0.01 as a single-precision
 // constant widened, 0.009999999776482582 s, not the start value 0.01 exactly.

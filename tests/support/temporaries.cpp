@@ -32,7 +32,7 @@ std::vector<std::string> entries(const ScratchFolder& folder) {
 
 std::string plant(const PlantedCase& c, const std::string& target, const std::string& victim) {
     const std::string planted = c.ownName ? ownTemporary(target) : target + ".tmp";
-    if (c.what == Planted::kSymlinkOutside) {
+    if (c.what == Planted::SymlinkOutside) {
         EXPECT_EQ(symlink(victim.c_str(), planted.c_str()), 0) << planted;
     } else {
         EXPECT_EQ(mkfifo(planted.c_str(), 0644), 0) << planted;

@@ -20,7 +20,7 @@ std::string ownTemporary(const std::string& name);
 // The names in the folder, sorted.
 std::vector<std::string> entries(const ScratchFolder& folder);
 
-enum class Planted { kSymlinkOutside, kFifo };
+enum class Planted { SymlinkOutside, Fifo };
 
 struct PlantedCase {
     const char* label;
@@ -29,10 +29,10 @@ struct PlantedCase {
 };
 
 inline constexpr PlantedCase kPlanted[] = {
-    {"SymlinkAtFixedName", false, Planted::kSymlinkOutside},
-    {"SymlinkAtOwnName", true, Planted::kSymlinkOutside},
-    {"FifoAtFixedName", false, Planted::kFifo},
-    {"FifoAtOwnName", true, Planted::kFifo},
+    {"SymlinkAtFixedName", false, Planted::SymlinkOutside},
+    {"SymlinkAtOwnName", true, Planted::SymlinkOutside},
+    {"FifoAtFixedName", false, Planted::Fifo},
+    {"FifoAtOwnName", true, Planted::Fifo},
 };
 
 // Failure messages name the case instead of dumping its bytes.

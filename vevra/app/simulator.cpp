@@ -1,7 +1,8 @@
 // Construction of the simulator, in stages: the programs of every pass, the
 // start arrays on the CPU, the textures made from them, and the framebuffers
 // with the render targets on them. The role table (simulator_roles.h) says
-// which texture each role gets, what it starts with and where it sits. After
+// which texture each role gets, what it starts with and where it sits, and
+// its second list the order in which the textures are made. After
 // construction the CPU keeps only handles; the state of the sheet lives in the
 // render targets.
 #include "simulator.h"
@@ -90,34 +91,54 @@ void Simulator::createPrograms() {
                      static_cast<int>(std::size(kDrawResult)), nullptr, 0, "main", nullptr);
 }
 
+namespace {
+
+Tekstur* roleTexture(const roles::RoleRow& row, const StartArrays& start, int width, int height) {
+    const int w = roles::textureWidth(row.shape, width);
+    const int h = roles::textureHeight(row.shape, width, height);
+    const bool block = row.shape == roles::kBlock;
+    switch (row.start) {
+        case roles::kPositions:
+            return new Tekstur(kFloatTekstur, start.positions.data(), w, h);
+        case roles::kZero:
+            return new Tekstur(kFloatTekstur,
+                               block ? start.zeroBlock.data() : start.zeroVector.data(), w, h);
+        case roles::kUndefined:
+            break;
+    }
+    return new Tekstur(kFloatTekstur, w, h);
+}
+
+}  // namespace
+
 void Simulator::createTextures(const StartArrays& start) {
     const int n = m_width * m_height;
-    m_rest = new Tekstur(kFloatTekstur, start.restLengths.data(), kBlockWidth, n);
-    m_masse = new Tekstur(kFloatTekstur, start.masses.data(), m_width, m_height);
-    m_S = new Tekstur(kFloatTekstur, start.filter.data(), m_width, 3 * m_height);
-    checkGLError("Etter f\xf8rste kvante med teksturer\n");
-
     for (Tekstur*& t : m_tekstur) {
         t = nullptr;
     }
-    for (const roles::RoleRow& row : roles::kRoles) {
-        const int w = roles::textureWidth(row.shape, m_width);
-        const int h = roles::textureHeight(row.shape, m_width, m_height);
-        const bool block = row.shape == roles::kBlock;
-        switch (row.start) {
-            case roles::kPositions:
-                m_tekstur[row.role] = new Tekstur(kFloatTekstur, start.positions.data(), w, h);
+    for (const roles::Made& item : roles::kMakeOrder) {
+        switch (item.what) {
+            case roles::kRoleTexture:
+                m_tekstur[item.role] =
+                    roleTexture(*roles::row(item.role), start, m_width, m_height);
                 break;
-            case roles::kZero:
-                m_tekstur[row.role] = new Tekstur(
-                    kFloatTekstur, block ? start.zeroBlock.data() : start.zeroVector.data(), w, h);
+            case roles::kRestLengths:
+                m_rest = new Tekstur(kFloatTekstur, start.restLengths.data(), kBlockWidth, n);
                 break;
-            case roles::kUndefined:
-                m_tekstur[row.role] = new Tekstur(kFloatTekstur, w, h);
+            case roles::kMasses:
+                m_masse = new Tekstur(kFloatTekstur, start.masses.data(), m_width, m_height);
+                break;
+            case roles::kFilter:
+                m_S = new Tekstur(kFloatTekstur, start.filter.data(), m_width, 3 * m_height);
+                break;
+            case roles::kFirstCheck:
+                checkGLError("Etter f\xf8rste kvante med teksturer\n");
+                break;
+            case roles::kLastCheck:
+                checkGLError("Etter teksturer");
                 break;
         }
     }
-    checkGLError("Etter teksturer");
 }
 
 // All attachments of one framebuffer have the same size, so a pass changes its

@@ -23,6 +23,8 @@
 // so a role name always denotes the current texture of that role.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 class CGStruct;
@@ -141,9 +143,27 @@ class Simulator {
     // One of the three force passes into target, whose size is width x height.
     void forcePass(CGStruct& program, const program::ForceParams& at, Role target, int width,
                    int height);
+    // Where the newest and the previous delta of the method stand in Var; they
+    // change places once an iteration.
+    struct Deltas {
+        VarTexel newest;
+        VarTexel previous;
+    };
+    // The stages of the solve (simulator_step.cpp).
     void solve();
+    void assembleSystem();
+    void rightHandSide();
+    void preconditioner();
+    void startIterate(const Deltas& deltas);
+    void iterate(Deltas& deltas);
+    void filterSolution();
     void integrer();
     void exchange(Role a, Role b);
+    // The shape of most passes (simulator_passes.cpp).
+    struct PassInput;
+    void vectorPass(const CGStruct& program, DrawObject* target,
+                    std::initializer_list<PassInput> inputs, int sizeParam, int width, int height,
+                    const std::function<void()>& setRest);
     // The vector pass shape shared by sumVekVek and minusVekVek.
     void scaledVectorPass(CGStruct* vekVek, DrawObject* target, DrawObject* v0, DrawObject* v1,
                           int width, int height, VarTexel indA, VarTexel indB);

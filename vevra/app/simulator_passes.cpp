@@ -6,6 +6,8 @@
 // first calls glTextureBarrier(). Var coordinates are handed over plus one
 // (simulator_pass_helpers.h), so the first copy of a step, before any scalar
 // product has set them, copies its source unchanged.
+#include <functional>
+#include <initializer_list>
 #include <utility>
 
 #include <GL/glew.h>
@@ -29,6 +31,20 @@ void viewportAndClear(PassState& state, int width, int height) {
 }
 
 }  // namespace
+
+// An input of a pass: a render target or a texture, the texture unit it is
+// bound to (0 for GL_TEXTURE0) and its sampler's position among the program's
+// parameters.
+struct Simulator::PassInput {
+    PassInput(int unit, const DrawObject* target, int param)
+        : unit(unit), target(target), param(param) {}
+    PassInput(int unit, const Tekstur* texture, int param)
+        : unit(unit), texture(texture), param(param) {}
+    int unit;
+    const DrawObject* target = nullptr;
+    const Tekstur* texture = nullptr;
+    int param;
+};
 
 void Simulator::drawQuad() {
     m_state->identityModelView();
@@ -60,48 +76,58 @@ void Simulator::genererP(DrawObject* targetP, DrawObject* targetP1, DrawObject* 
     }
 }
 
-void Simulator::kopierVek(DrawObject* target, DrawObject* source, int width, int height) {
+// The shape of most passes: one program over a width x height target, its
+// inputs on the units they name, its size, then whatever else it sets.
+void Simulator::vectorPass(const CGStruct& program, DrawObject* target,
+                           std::initializer_list<PassInput> inputs, int sizeParam, int width,
+                           int height, const std::function<void()>& setRest) {
     PassScope scope(*m_state);
-    barrierIfFeedback(target, {source});
+    // One barrier, as barrierIfFeedback gives, however many inputs share the
+    // target's framebuffer.
+    bool feedback = false;
+    for (const PassInput& input : inputs) {
+        feedback |= input.target != nullptr && input.target->m_fbo == target->m_fbo;
+    }
+    if (feedback) {
+        glTextureBarrier();
+    }
     m_state->setTarget(*target);
-    m_state->useProgram(*m_kopier, false);
-    CGparameter* par = m_kopier->m_fragmentParams;
-    m_state->bindInput(GL_TEXTURE0, *source, par[program::kKoV]);
-    setSize(*m_state, par[program::kKoSize], width, height);
+    m_state->useProgram(program, false);
+    CGparameter* par = program.m_fragmentParams;
+    for (const PassInput& input : inputs) {
+        const Tekstur& texture =
+            input.target != nullptr ? *input.target->m_tekstur : *input.texture;
+        m_state->bindInput(GL_TEXTURE0 + input.unit, texture, par[input.param]);
+    }
+    setSize(*m_state, par[sizeParam], width, height);
+    if (setRest) {
+        setRest();
+    }
     viewportAndClear(*m_state, width, height);
     drawQuad();
 }
 
+void Simulator::kopierVek(DrawObject* target, DrawObject* source, int width, int height) {
+    using namespace program;
+    vectorPass(*m_kopier, target, {{0, source, kKoV}}, kKoSize, width, height, nullptr);
+}
+
 void Simulator::filtrer(DrawObject* target, DrawObject* source, Tekstur* S, int width, int height) {
-    PassScope scope(*m_state);
-    barrierIfFeedback(target, {source});
-    m_state->setTarget(*target);
-    m_state->useProgram(*m_filter, false);
-    CGparameter* par = m_filter->m_fragmentParams;
-    m_state->bindInput(GL_TEXTURE0, *source, par[program::kFiV]);
-    m_state->bindInput(GL_TEXTURE1, *S, par[program::kFiS]);
-    setSize(*m_state, par[program::kFiSize], width, height);
-    viewportAndClear(*m_state, width, height);
-    drawQuad();
+    using namespace program;
+    vectorPass(*m_filter, target, {{0, source, kFiV}, {1, S, kFiS}}, kFiSize, width, height,
+               nullptr);
 }
 
 void Simulator::scaledVectorPass(CGStruct* vekVek, DrawObject* target, DrawObject* v0,
                                  DrawObject* v1, int width, int height, VarTexel indA,
                                  VarTexel indB) {
-    PassScope scope(*m_state);
-    DrawObject* var = m_targets[kVar];
-    barrierIfFeedback(target, {v0, v1, var});
-    m_state->setTarget(*target);
-    m_state->useProgram(*vekVek, false);
-    CGparameter* par = vekVek->m_fragmentParams;
-    m_state->bindInput(GL_TEXTURE0, *v0, par[program::kVvV0]);
-    m_state->bindInput(GL_TEXTURE1, *v1, par[program::kVvV1]);
-    m_state->bindInput(GL_TEXTURE2, *var, par[program::kVvVar]);
-    setSize(*m_state, par[program::kVvSize], width, height);
-    setVarTexel(*m_state, par[program::kVvIndA], indA);
-    setVarTexel(*m_state, par[program::kVvIndB], indB);
-    viewportAndClear(*m_state, width, height);
-    drawQuad();
+    using namespace program;
+    vectorPass(*vekVek, target, {{0, v0, kVvV0}, {1, v1, kVvV1}, {2, m_targets[kVar], kVvVar}},
+               kVvSize, width, height, [&] {
+                   CGparameter* par = vekVek->m_fragmentParams;
+                   setVarTexel(*m_state, par[kVvIndA], indA);
+                   setVarTexel(*m_state, par[kVvIndB], indB);
+               });
 }
 
 void Simulator::sumVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, int width, int height,
@@ -116,51 +142,29 @@ void Simulator::minusVekVek(DrawObject* target, DrawObject* v0, DrawObject* v1, 
 
 void Simulator::sumVekVekA(DrawObject* target, DrawObject* v0, DrawObject* v1, int width,
                            int height, float faktor) {
-    PassScope scope(*m_state);
-    barrierIfFeedback(target, {v0, v1});
-    m_state->setTarget(*target);
-    m_state->useProgram(*m_sumVekVekA, false);
-    CGparameter* par = m_sumVekVekA->m_fragmentParams;
-    m_state->bindInput(GL_TEXTURE0, *v0, par[program::kVaV0]);
-    m_state->bindInput(GL_TEXTURE1, *v1, par[program::kVaV1]);
-    setSize(*m_state, par[program::kVaSize], width, height);
-    m_state->set1f(par[program::kVaFaktor], faktor);
-    viewportAndClear(*m_state, width, height);
-    drawQuad();
+    using namespace program;
+    vectorPass(*m_sumVekVekA, target, {{0, v0, kVaV0}, {1, v1, kVaV1}}, kVaSize, width, height,
+               [&] { m_state->set1f(m_sumVekVekA->m_fragmentParams[kVaFaktor], faktor); });
 }
 
 void Simulator::mulIMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S,
                               DrawObject* vector, int width, int height, float faktor) {
-    PassScope scope(*m_state);
-    barrierIfFeedback(target, {matrix, vector});
-    m_state->setTarget(*target);
-    m_state->useProgram(*m_mulIMatVekFil, false);
-    CGparameter* par = m_mulIMatVekFil->m_fragmentParams;
-    m_state->bindInput(GL_TEXTURE0, *matrix, par[program::kImIMat]);
-    m_state->bindInput(GL_TEXTURE1, *S, par[program::kImS]);
-    m_state->bindInput(GL_TEXTURE2, *vector, par[program::kImVek]);
-    setSize(*m_state, par[program::kImSize], width, height);
-    m_state->set1f(par[program::kImFaktor], faktor);
-    viewportAndClear(*m_state, width, height);
-    drawQuad();
+    using namespace program;
+    vectorPass(*m_mulIMatVekFil, target, {{0, matrix, kImIMat}, {1, S, kImS}, {2, vector, kImVek}},
+               kImSize, width, height,
+               [&] { m_state->set1f(m_mulIMatVekFil->m_fragmentParams[kImFaktor], faktor); });
 }
 
 // Unit 1 stays free: it belonged to a second matrix that no pass passes.
 void Simulator::mulSMatVekFil(DrawObject* target, DrawObject* matrix, Tekstur* S,
                               DrawObject* vector, int width, int height, float faktor) {
-    PassScope scope(*m_state);
-    barrierIfFeedback(target, {matrix, vector});
-    m_state->setTarget(*target);
-    m_state->useProgram(*m_mulSMatVekFil, false);
-    CGparameter* par = m_mulSMatVekFil->m_fragmentParams;
-    m_state->bindInput(GL_TEXTURE0, *matrix, par[program::kSmMatD]);
-    m_state->bindInput(GL_TEXTURE2, *S, par[program::kSmS]);
-    m_state->bindInput(GL_TEXTURE3, *vector, par[program::kSmVek]);
-    setSize(*m_state, par[program::kSmSize], width, height);
-    setSize(*m_state, par[program::kSmSizeBIG], kBlockWidth, 3 * width * height);
-    m_state->set1f(par[program::kSmFaktor], faktor);
-    viewportAndClear(*m_state, width, height);
-    drawQuad();
+    using namespace program;
+    vectorPass(*m_mulSMatVekFil, target, {{0, matrix, kSmMatD}, {2, S, kSmS}, {3, vector, kSmVek}},
+               kSmSize, width, height, [&] {
+                   CGparameter* par = m_mulSMatVekFil->m_fragmentParams;
+                   setSize(*m_state, par[kSmSizeBIG], kBlockWidth, 3 * width * height);
+                   m_state->set1f(par[kSmFaktor], faktor);
+               });
 }
 
 // The scalar product v0 . v1 times the factor indA / indB, into texel (x, y)

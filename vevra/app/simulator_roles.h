@@ -1,7 +1,8 @@
 // The render-target roles in one table: for each role its framebuffer and
 // colour attachment, its shape, what its texture holds at start, and the file
 // of the text dump that shows it. The constructor makes the textures and the
-// targets from it, and the dump writes its files from it.
+// targets from it, and the dump writes its files from it. A second list,
+// kMakeOrder, says in which order the constructor makes the textures.
 #pragma once
 
 #include "vevra/app/simulator.h"
@@ -27,7 +28,7 @@ struct RoleRow {
 
 // The dumped roles come first, in the order their files are written: "Vel.txt"
 // is written last, and the tests and the users of the dumps wait for it as the
-// sign that a step's dump is whole. The textures are made in this order too.
+// sign that a step's dump is whole.
 inline constexpr RoleRow kRoles[] = {
     {Simulator::kF, 0, 0, kVector, kPositions, "F.txt"},
     {Simulator::kDFDX, 1, 0, kBlock, kZero, "DFDX.txt"},
@@ -53,6 +54,87 @@ inline constexpr RoleRow kRoles[] = {
     {Simulator::kHalv0, 10, 0, kVector, kUndefined, nullptr},
     {Simulator::kHalv1, 10, 1, kVector, kUndefined, nullptr},
 };
+
+// The row of a role, or null for a role without one.
+constexpr const RoleRow* row(Simulator::Role role) {
+    for (const RoleRow& r : kRoles) {
+        if (r.role == role) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+// What the constructor makes, in the order it makes it: the texture of every
+// role, the three input textures, and the OpenGL error checks between them.
+// The order is the one vevra has always had, which its console shows line by
+// line ("Binder en tekstur som er WxH"); a driver that cannot make a block
+// texture is reported at the check after DFDX, after DFDV, or at the last.
+enum Making { kRoleTexture, kRestLengths, kMasses, kFilter, kFirstCheck, kLastCheck };
+struct Made {
+    Making what;
+    Simulator::Role role;  // of a kRoleTexture; kRoleCount for the others
+};
+constexpr Made texture(Simulator::Role role) {
+    return {kRoleTexture, role};
+}
+inline constexpr Made kRestTexture = {kRestLengths, Simulator::kRoleCount};
+inline constexpr Made kMasseTexture = {kMasses, Simulator::kRoleCount};
+inline constexpr Made kSTexture = {kFilter, Simulator::kRoleCount};
+inline constexpr Made kCheckFirst = {kFirstCheck, Simulator::kRoleCount};
+inline constexpr Made kCheckLast = {kLastCheck, Simulator::kRoleCount};
+
+inline constexpr Made kMakeOrder[] = {
+    texture(Simulator::kF),
+    kRestTexture,
+    texture(Simulator::kDFDX),
+    kCheckFirst,
+    texture(Simulator::kDFDV),
+    kCheckFirst,
+    texture(Simulator::kPos),
+    texture(Simulator::kVel),
+    texture(Simulator::kPosFoer),
+    texture(Simulator::kVelFoer),
+    texture(Simulator::kB),
+    texture(Simulator::kB1),
+    texture(Simulator::kA),
+    kMasseTexture,
+    kSTexture,
+    texture(Simulator::kNullVek),
+    texture(Simulator::kP),
+    texture(Simulator::kP1),
+    texture(Simulator::kR1),
+    texture(Simulator::kR),
+    texture(Simulator::kQS),
+    texture(Simulator::kDV1),
+    texture(Simulator::kDV),
+    texture(Simulator::kCTmp),
+    texture(Simulator::kC),
+    texture(Simulator::kVar),
+    texture(Simulator::kHalv0),
+    texture(Simulator::kHalv1),
+    kCheckLast,
+};
+
+// Every role of the table is made exactly once, and nothing else is.
+constexpr bool makesEveryRoleOnce() {
+    for (const Made& m : kMakeOrder) {
+        if (m.what == kRoleTexture && row(m.role) == nullptr) {
+            return false;
+        }
+    }
+    for (const RoleRow& r : kRoles) {
+        int made = 0;
+        for (const Made& m : kMakeOrder) {
+            made += m.what == kRoleTexture && m.role == r.role;
+        }
+        if (made != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(makesEveryRoleOnce(), "kMakeOrder must make the texture of every role once");
 
 inline int textureWidth(Shape shape, int width) {
     return shape == kBlock ? Simulator::kBlockWidth : width;

@@ -12,6 +12,8 @@
 //   a = S a
 //
 // and every scalar stays in a texel of Var, so the CPU never waits.
+#include <utility>
+
 #include <GL/glew.h>
 
 #include "vevra/app/simulator.h"
@@ -132,17 +134,29 @@ void Simulator::beregnKrefter() {
 //   c        c              search direction; cTmp its unfiltered successor
 //   q, s     QS             q = S A c, then s = S P1 r, one after the other
 //   delta0   Var (0, 0)     b . (S P b); computed, read only by the dump
-//   delta    Var idxNy      newest r . s; idxGammel holds the one before
+//   delta    Var newest     newest r . s; previous holds the one before
 //   1/alpha  Var (0, 3)     (c . q) / delta
 //
 // DV and DV1, r and r1 exchange roles after each write (exchange), so the names
-// above always denote the current texture.
+// above always denote the current texture. The solve reads as its stages: the
+// system, the right-hand side, the preconditioner, the start iterate, a fixed
+// number of iterations and the final filter.
 void Simulator::solve() {
-    using namespace program;
-    const int w = m_width;
-    const int h = m_height;
-    const int blockHeight = 3 * w * h;
+    assembleSystem();
+    rightHandSide();
+    preconditioner();
+    Deltas deltas = {kDeltaA, kDeltaB};
+    startIterate(deltas);
+    for (int i = 0; i < cgIterations(m_width, m_height); ++i) {
+        iterate(deltas);
+    }
+    filterSolution();
+}
 
+// A = M - h DFDV - h^2 DFDX, block by block.
+void Simulator::assembleSystem() {
+    using namespace program;
+    const int blockHeight = 3 * m_width * m_height;
     m_state->setTarget(*m_targets[kA]);
     m_state->useProgram(*m_genererA, false);
     CGparameter* par = m_genererA->m_fragmentParams;
@@ -151,19 +165,31 @@ void Simulator::solve() {
     m_state->bindInput(GL_TEXTURE2, *m_targets[kDFDX], par[kGaDfdx]);
     m_state->set1f(par[kGaDt], m_dt);
     setSize(*m_state, par[kGaSize], kBlockWidth, blockHeight);
-    setSize(*m_state, par[kGaSizeS], w, h);
+    setSize(*m_state, par[kGaSizeS], m_width, m_height);
     m_state->viewport(0, 0, kBlockWidth, blockHeight);
     drawQuad();
+}
 
-    // Right-hand side b = S (F + S DFDX h v).
+// b = S (F + S DFDX h v), built up in b1 and b.
+void Simulator::rightHandSide() {
+    const int w = m_width;
+    const int h = m_height;
     sumVekVekA(m_targets[kB1], m_targets[kVel], m_targets[kNullVek], w, h, m_dt);
     mulSMatVekFil(m_targets[kB], m_targets[kDFDX], m_S, m_targets[kB1], w, h, 1.0f);
     sumVekVekA(m_targets[kB1], m_targets[kF], m_targets[kB], w, h, 1.0f);
     filtrer(m_targets[kB], m_targets[kB1], m_S, w, h);
+}
 
-    genererP(m_targets[kP], m_targets[kP1], m_targets[kA], w, h);
+// P, the diagonal of A, and P1, its reciprocal.
+void Simulator::preconditioner() {
+    genererP(m_targets[kP], m_targets[kP1], m_targets[kA], m_width, m_height);
+}
 
-    // Start from a0 = S F.
+// a0 = S F, then delta0, the first residual r = b - S A a0, the first search
+// direction c = S P1 r and delta = r . c, at deltas.newest.
+void Simulator::startIterate(const Deltas& deltas) {
+    const int w = m_width;
+    const int h = m_height;
     kopierVek(m_targets[kDV1], m_targets[kF], w, h);
     filtrer(m_targets[kDV], m_targets[kDV1], m_S, w, h);
 
@@ -173,32 +199,35 @@ void Simulator::solve() {
     mulSMatVekFil(m_targets[kQS], m_targets[kA], m_S, m_targets[kDV], w, h, 1.0f);
     minusVekVek(m_targets[kR], m_targets[kB], m_targets[kQS], w, h, kNoTexel, kNoTexel);
     mulIMatVekFil(m_targets[kC], m_targets[kP1], m_S, m_targets[kR], w, h, 1.0f);
+    dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kC], w, h, deltas.newest.x, deltas.newest.y,
+              kNoTexel, kNoTexel);
+}
 
-    VarTexel idxNy = kDeltaA;
-    VarTexel idxGammel = kDeltaB;
-    dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kC], w, h, idxNy.x, idxNy.y, kNoTexel,
-              kNoTexel);
+// One iteration of the method: the step along c, the new residual, and the
+// next search direction. The newest delta becomes the previous one.
+void Simulator::iterate(Deltas& deltas) {
+    const int w = m_width;
+    const int h = m_height;
+    mulSMatVekFil(m_targets[kQS], m_targets[kA], m_S, m_targets[kC], w, h, 1.0f);
+    dotVekVek(m_targets[kVar], m_targets[kC], m_targets[kQS], w, h, kAlphaInverse.x,
+              kAlphaInverse.y, kNoTexel, deltas.newest);
+    sumVekVek(m_targets[kDV1], m_targets[kDV], m_targets[kC], w, h, kNoTexel, kAlphaInverse);
+    minusVekVek(m_targets[kR1], m_targets[kR], m_targets[kQS], w, h, kNoTexel, kAlphaInverse);
+    exchange(kR, kR1);
+    exchange(kDV, kDV1);
 
-    for (int i = 0; i < cgIterations(w, h); ++i) {
-        mulSMatVekFil(m_targets[kQS], m_targets[kA], m_S, m_targets[kC], w, h, 1.0f);
-        dotVekVek(m_targets[kVar], m_targets[kC], m_targets[kQS], w, h, kAlphaInverse.x,
-                  kAlphaInverse.y, kNoTexel, idxNy);
-        sumVekVek(m_targets[kDV1], m_targets[kDV], m_targets[kC], w, h, kNoTexel, kAlphaInverse);
-        minusVekVek(m_targets[kR1], m_targets[kR], m_targets[kQS], w, h, kNoTexel, kAlphaInverse);
-        exchange(kR, kR1);
-        exchange(kDV, kDV1);
+    mulIMatVekFil(m_targets[kQS], m_targets[kP1], m_S, m_targets[kR], w, h, 1.0f);
+    std::swap(deltas.newest, deltas.previous);
+    dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kQS], w, h, deltas.newest.x,
+              deltas.newest.y, kNoTexel, kNoTexel);
+    sumVekVek(m_targets[kCTmp], m_targets[kQS], m_targets[kC], w, h, deltas.newest,
+              deltas.previous);
+    filtrer(m_targets[kC], m_targets[kCTmp], m_S, w, h);
+}
 
-        mulIMatVekFil(m_targets[kQS], m_targets[kP1], m_S, m_targets[kR], w, h, 1.0f);
-        const VarTexel previous = idxNy;
-        idxNy = idxGammel;
-        idxGammel = previous;
-        dotVekVek(m_targets[kVar], m_targets[kR], m_targets[kQS], w, h, idxNy.x, idxNy.y, kNoTexel,
-                  kNoTexel);
-        sumVekVek(m_targets[kCTmp], m_targets[kQS], m_targets[kC], w, h, idxNy, idxGammel);
-        filtrer(m_targets[kC], m_targets[kCTmp], m_S, w, h);
-    }
-
-    filtrer(m_targets[kDV1], m_targets[kDV], m_S, w, h);
+// a = S a: the iterations leave a sum of filtered vectors, filtered once more.
+void Simulator::filterSolution() {
+    filtrer(m_targets[kDV1], m_targets[kDV], m_S, m_width, m_height);
     exchange(kDV, kDV1);
 }
 

@@ -118,7 +118,8 @@ CGStruct::CGStruct(const char* vertexFile, const char* fragmentFile,
       m_fragmentProgram(nullptr),
       m_vertexProgram(nullptr),
       m_vertexProfile(CG_PROFILE_UNKNOWN),
-      m_fragmentProfile(CG_PROFILE_UNKNOWN) {
+      m_fragmentProfile(CG_PROFILE_UNKNOWN),
+      m_fragmentName(std::string(orEmpty(fragmentFile)) + "(" + orEmpty(fragmentEntry) + ")") {
     std::printf("Skal lage CGStruct(%s(%s), %s(%s))\n", orEmpty(vertexFile), orEmpty(vertexEntry),
                 orEmpty(fragmentFile), orEmpty(fragmentEntry));
 

@@ -61,4 +61,7 @@ class CGStruct {
     CGprogram m_vertexProgram;
     CGprofile m_vertexProfile;
     CGprofile m_fragmentProfile;
+    // The fragment program's file and entry as "file(entry)", "()" for none;
+    // the record of a run of passes names its programs by it.
+    std::string m_fragmentName;
 };

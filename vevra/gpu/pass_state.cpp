@@ -59,6 +59,7 @@ void PassState::setTarget(const Draw& target) {
 }
 
 void PassState::useProgram(const CGStruct& pass, bool withVertex) {
+    m_pass = &pass;
     m_fragmentProfile = pass.m_fragmentProfile;
     if (m_fragmentProgram != pass.m_fragmentProgram) {
         cgGLBindProgram(pass.m_fragmentProgram);
@@ -164,6 +165,6 @@ void PassState::identityModelView() {
 
 void PassState::drew() {
     if (m_log != nullptr) {
-        m_log->push_back({m_target, m_viewport[2], m_viewport[3]});
+        m_log->push_back({m_pass, m_target, m_viewport[2], m_viewport[3]});
     }
 }

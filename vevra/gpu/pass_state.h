@@ -31,8 +31,10 @@ class CGStruct;
 class Draw;
 class Tekstur;
 
-// One draw of a run: the target it drew into and the viewport it covered.
+// One draw of a run: its program, the target it drew into and the viewport it
+// covered.
 struct PassRecord {
+    const CGStruct* program;
     const Draw* target;
     int width;
     int height;
@@ -98,7 +100,8 @@ class PassState {
     std::array<int, 4> m_viewport{};
     bool m_viewportKnown = false;
     bool m_identityLoaded = false;
-    const Draw* m_target = nullptr;  // of the last setTarget
+    const Draw* m_target = nullptr;    // of the last setTarget
+    const CGStruct* m_pass = nullptr;  // of the last useProgram
     std::vector<PassRecord>* m_log = nullptr;
 };
 

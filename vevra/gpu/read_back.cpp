@@ -45,12 +45,12 @@ void skrivTekstur(const char* fileName, int width, int height, const float* buff
     const WholeFileResult result = writeWholeFile(path, text);
     const int failure = errno;
     switch (result) {
-        case WholeFileResult::kWritten:
+        case WholeFileResult::Written:
             return;
-        case WholeFileResult::kOpenFailed:
+        case WholeFileResult::OpenFailed:
             std::printf("Klarte ikke \xe5 \xe5pne %s\n", path.c_str());
             break;
-        case WholeFileResult::kWriteFailed:
+        case WholeFileResult::WriteFailed:
             std::printf("Klarte ikke \xe5 skrive %s\n", path.c_str());
             break;
     }

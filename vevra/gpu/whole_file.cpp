@@ -47,7 +47,7 @@ WholeFileResult writeWholeFile(const std::string& path, const std::string& text)
     std::string temporary;
     const int fd = createTemporary(path, temporary);
     if (fd < 0) {
-        return WholeFileResult::kOpenFailed;
+        return WholeFileResult::OpenFailed;
     }
     const bool written = writeAll(fd, text);
     const bool closed = close(fd) == 0;
@@ -55,7 +55,7 @@ WholeFileResult writeWholeFile(const std::string& path, const std::string& text)
         const int failure = errno;
         unlink(temporary.c_str());
         errno = failure;
-        return WholeFileResult::kWriteFailed;
+        return WholeFileResult::WriteFailed;
     }
-    return WholeFileResult::kWritten;
+    return WholeFileResult::Written;
 }

@@ -21,9 +21,9 @@
 #include <string>
 
 enum class WholeFileResult {
-    kWritten,
-    kOpenFailed,   // the temporary file could not be created
-    kWriteFailed,  // writing or renaming it failed
+    Written,
+    OpenFailed,   // the temporary file could not be created
+    WriteFailed,  // writing or renaming it failed
 };
 
 WholeFileResult writeWholeFile(const std::string& path, const std::string& text);

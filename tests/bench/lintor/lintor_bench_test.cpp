@@ -243,16 +243,16 @@ TEST(LintorBenchTest, PressGivesTheConstantsOfTheSameKeysOnTheKeyboard) {
     testing::internal::GetCapturedStdout();
     for (const char* keys : {"AA", "VZ", "sdFGhJkBnMx", "zzzzX"}) {
         SCOPED_TRACE(keys);
-        for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
-            *TUNABLES[i].value = TUNABLES[i].start;
+        for (size_t i = 0; i < kTunableCount; ++i) {
+            *kTunables[i].value = kTunables[i].start;
         }
         std::string expected = "#";
         for (const char* key = keys; *key != '\0'; ++key) {
             keyboard(static_cast<unsigned char>(*key), 0, 0);
         }
         char value[64];
-        for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
-            std::snprintf(value, sizeof value, " %s=%.17g", TUNABLES[i].name, *TUNABLES[i].value);
+        for (size_t i = 0; i < kTunableCount; ++i) {
+            std::snprintf(value, sizeof value, " %s=%.17g", kTunables[i].name, *kTunables[i].value);
             expected += value;
         }
         const ToolRun r = run(std::string("--press ") + keys + " --steps 0 --trace -");
@@ -260,8 +260,8 @@ TEST(LintorBenchTest, PressGivesTheConstantsOfTheSameKeysOnTheKeyboard) {
         const std::string first = lines(r.out).at(0);
         EXPECT_EQ(first.substr(0, first.find(';')), expected);
     }
-    for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
-        *TUNABLES[i].value = TUNABLES[i].start;
+    for (size_t i = 0; i < kTunableCount; ++i) {
+        *kTunables[i].value = kTunables[i].start;
     }
 }
 

@@ -27,13 +27,13 @@ void AppStateTest::SetUp() {
     panX = 0.0f;
     panY = 0.0f;
     zoom = 7.0f;
-    mouseMode = MOUSE_NONE;
+    mouseMode = kMouseNone;
     lastMouseX = 0;
     lastMouseY = 0;
     solveOptions = SolveOptions();
     lastSolve = SolveReport();
     resetCloth();
-    for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
-        *TUNABLES[i].value = TUNABLES[i].start;
+    for (size_t i = 0; i < kTunableCount; ++i) {
+        *kTunables[i].value = kTunables[i].start;
     }
 }

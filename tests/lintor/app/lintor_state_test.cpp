@@ -61,7 +61,7 @@ class LintorState : public testing::Test {
         if (!opened) {
             openHiddenGlWindow();
             init();
-            reshape(WINDOW_SIZE, WINDOW_SIZE);
+            reshape(kWindowSize, kWindowSize);
             opened = true;
         }
     }
@@ -150,7 +150,7 @@ TEST_F(LintorState, AWindowResizedToNothingKeepsAFiniteProjection) {
         }
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << size.width << " x " << size.height;
     }
-    reshape(WINDOW_SIZE, WINDOW_SIZE);
+    reshape(kWindowSize, kWindowSize);
     GLfloat projection[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     EXPECT_FLOAT_EQ(projection[0], projection[5]);  // a square window again

@@ -25,26 +25,26 @@ TEST_P(MousePressTest, PressChoosesTheModeAndReleaseEndsIt) {
     EXPECT_EQ(lastMouseX, 30);
     EXPECT_EQ(lastMouseY, 40);
     mouseButton(c.button, GLUT_UP, c.modifiers, 31, 41);
-    EXPECT_EQ(mouseMode, MOUSE_NONE);
+    EXPECT_EQ(mouseMode, kMouseNone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, MousePressTest,
-    ::testing::Values(PressCase{GLUT_LEFT_BUTTON, 0, MOUSE_ROTATE},
-                      PressCase{GLUT_LEFT_BUTTON, GLUT_ACTIVE_CTRL, MOUSE_PAN},
+    ::testing::Values(PressCase{GLUT_LEFT_BUTTON, 0, kMouseRotate},
+                      PressCase{GLUT_LEFT_BUTTON, GLUT_ACTIVE_CTRL, kMousePan},
                       PressCase{GLUT_LEFT_BUTTON, GLUT_ACTIVE_CTRL | GLUT_ACTIVE_SHIFT,
-                                MOUSE_ROTATE},
-                      PressCase{GLUT_LEFT_BUTTON, GLUT_ACTIVE_SHIFT, MOUSE_ROTATE},
-                      PressCase{GLUT_RIGHT_BUTTON, 0, MOUSE_ZOOM},
-                      PressCase{GLUT_RIGHT_BUTTON, GLUT_ACTIVE_CTRL, MOUSE_ZOOM},
-                      PressCase{GLUT_MIDDLE_BUTTON, 0, MOUSE_NONE}));
+                                kMouseRotate},
+                      PressCase{GLUT_LEFT_BUTTON, GLUT_ACTIVE_SHIFT, kMouseRotate},
+                      PressCase{GLUT_RIGHT_BUTTON, 0, kMouseZoom},
+                      PressCase{GLUT_RIGHT_BUTTON, GLUT_ACTIVE_CTRL, kMouseZoom},
+                      PressCase{GLUT_MIDDLE_BUTTON, 0, kMouseNone}));
 
 using MouseDragTest = AppStateTest;
 
 TEST_F(MouseDragTest, ReleasingAnyButtonEndsTheDrag) {
     mouseButton(GLUT_RIGHT_BUTTON, GLUT_DOWN, 0, 0, 0);
     mouseButton(GLUT_MIDDLE_BUTTON, GLUT_UP, 0, 0, 0);
-    EXPECT_EQ(mouseMode, MOUSE_NONE);
+    EXPECT_EQ(mouseMode, kMouseNone);
 }
 
 TEST_F(MouseDragTest, EachModeMovesItsPartOfTheCamera) {

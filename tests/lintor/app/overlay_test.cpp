@@ -19,7 +19,7 @@ using OverlayTest = AppStateTest;
 TEST_F(OverlayTest, ValueLinesShowTheCurrentValues) {
     keyboard('z', 0, 0);
     keyboard('r', 0, 0);
-    OverlayLine lines[OVERLAY_LINE_COUNT];
+    OverlayLine lines[kOverlayLineCount];
     formatOverlay(lines);
     const struct {
         int line;
@@ -31,7 +31,7 @@ TEST_F(OverlayTest, ValueLinesShowTheCurrentValues) {
         {5, "SHEAR_KS   = 10000.00     SHEAR_KD   = 0.0001000   (V/B N/M)"},
         {1, "w          = 1.1000\t\t(Z/X)"},
     };
-    for (int i = 0; i < OVERLAY_LINE_COUNT; ++i) {
+    for (int i = 0; i < kOverlayLineCount; ++i) {
         EXPECT_EQ(lines[i].line, expected[i].line);
         EXPECT_STREQ(lines[i].text, expected[i].text);
     }

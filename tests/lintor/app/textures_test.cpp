@@ -24,7 +24,7 @@ TEST(ClothImageTest, OnlyRgbImagesWithAlignedRowsAreUploaded) {
 }
 
 TEST(ClothImageTest, StoredNameUsesThisSystemsSeparator) {
-    EXPECT_EQ(systemPath(CLOTH_IMAGE), "teksturer/img062.jpg");
+    EXPECT_EQ(systemPath(kClothImage), "teksturer/img062.jpg");
 }
 
 }  // namespace

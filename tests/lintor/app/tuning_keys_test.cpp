@@ -15,11 +15,11 @@
 
 namespace {
 
-// Every tunable's value, in the order of TUNABLES.
+// Every tunable's value, in the order of kTunables.
 std::vector<double> snapshot() {
     std::vector<double> values;
-    for (size_t t = 0; t < TUNABLE_COUNT; ++t) {
-        const Tunable& tunable = TUNABLES[t];
+    for (size_t t = 0; t < kTunableCount; ++t) {
+        const Tunable& tunable = kTunables[t];
         values.push_back(*tunable.value);
     }
     return values;
@@ -59,10 +59,10 @@ TEST_P(ScaleKeyTest, ScalesOnlyItsOwnValue) {
     const std::vector<double> before = snapshot();
     keyboard(c.key, 0, 0);
     const std::vector<double> after = snapshot();
-    for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
+    for (size_t i = 0; i < kTunableCount; ++i) {
         const double expected =
-            TUNABLES[i].value != c.value ? before[i] : (c.up ? before[i] * 1.1 : before[i] / 1.1);
-        EXPECT_EQ(after[i], expected) << TUNABLES[i].name;
+            kTunables[i].value != c.value ? before[i] : (c.up ? before[i] * 1.1 : before[i] / 1.1);
+        EXPECT_EQ(after[i], expected) << kTunables[i].name;
     }
     EXPECT_FALSE(running);
     EXPECT_FALSE(capturing);
@@ -90,19 +90,19 @@ using KeyTest = AppStateTest;
 // The key table adds keys to the tunables and lists no value of its own: each row's value is a
 // tunable, and every tunable that a key can change (all but dt) has exactly one row.
 TEST(TuningKeyTableTest, GivesEveryTunableButDtOneRow) {
-    for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
+    for (size_t i = 0; i < kTuningKeyCount; ++i) {
         int matches = 0;
-        for (size_t t = 0; t < TUNABLE_COUNT; ++t) {
-            const Tunable& tunable = TUNABLES[t];
-            matches += tunable.value == TUNING_KEYS[i].value;
+        for (size_t t = 0; t < kTunableCount; ++t) {
+            const Tunable& tunable = kTunables[t];
+            matches += tunable.value == kTuningKeys[i].value;
         }
-        EXPECT_EQ(matches, 1) << TUNING_KEYS[i].label;
+        EXPECT_EQ(matches, 1) << kTuningKeys[i].label;
     }
-    for (size_t t = 0; t < TUNABLE_COUNT; ++t) {
-        const Tunable& tunable = TUNABLES[t];
+    for (size_t t = 0; t < kTunableCount; ++t) {
+        const Tunable& tunable = kTunables[t];
         int rows = 0;
-        for (size_t i = 0; i < TUNING_KEY_COUNT; ++i) {
-            rows += TUNING_KEYS[i].value == tunable.value;
+        for (size_t i = 0; i < kTuningKeyCount; ++i) {
+            rows += kTuningKeys[i].value == tunable.value;
         }
         EXPECT_EQ(rows, tunable.value == &dt ? 0 : 1) << tunable.name;
     }

@@ -54,13 +54,13 @@ inline void addSpring(Fabric& f, int kind, int a, int b, double rest) {
 class GlobalsGuard {
   public:
     GlobalsGuard() : fixed_(fixedCount), massDirty_(massDirty), kind_(currentKind) {
-        for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
-            tunables_.push_back(*TUNABLES[i].value);
+        for (size_t i = 0; i < kTunableCount; ++i) {
+            tunables_.push_back(*kTunables[i].value);
         }
     }
     ~GlobalsGuard() {
-        for (size_t i = 0; i < TUNABLE_COUNT; ++i) {
-            *TUNABLES[i].value = tunables_[i];
+        for (size_t i = 0; i < kTunableCount; ++i) {
+            *kTunables[i].value = tunables_[i];
         }
         fixedCount = fixed_;
         massDirty = massDirty_;

@@ -1,15 +1,19 @@
-// The state a new simulator starts from: its console report, the rest-length
+// The state a new simulator starts from: its console report (the order in which
+// it makes its textures, and the error checks between them), the rest-length
 // and filter textures, the initial contents of the targets, and the first
 // copy pass, which runs before any scalar index has been set.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
 
+#include "hidden_gl_window.h"
 #include "simulator_fixture.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/tekstur.h"
@@ -65,6 +69,74 @@ TEST_F(SimulatorConstruction, ReportsEveryProgramTheGridAndEverySpringFromBothEn
     EXPECT_EQ(grid, 1);
     EXPECT_EQ(distances, 1836);
     EXPECT_EQ(firstDistance, "Sjekker avstand mellom (0, 0) og (1, 0) med offset (1, 0)");
+}
+
+// The lines after the last spring line: each texture as it is made, in the
+// order vevra has always made them, then the render targets.
+TEST_F(SimulatorConstruction, ReportsTheTexturesInTheOrderTheyAreMade) {
+    const char* const sizes[] = {
+        "10x10",                                       // F
+        "26x100",                                      // rest lengths
+        "26x300",                                      // DFDX
+        "26x300",                                      // DFDV
+        "10x10",  "10x10", "10x10", "10x10",           // Pos, Vel, PosFoer, VelFoer
+        "10x10",  "10x10",                             // b, b1
+        "26x300",                                      // A
+        "10x10",                                       // masses
+        "10x30",                                       // filter
+        "10x10",  "10x10", "10x10",                    // nullVek, P, P1
+        "10x10",  "10x10", "10x10", "10x10", "10x10",  // r1, r, QS, DV1, DV
+        "10x10",  "10x10", "10x10", "10x10", "10x10",  // cTmp, c, Var, halv0, halv1
+    };
+    std::vector<std::string> expected;
+    for (const char* size : sizes) {
+        expected.push_back(std::string("Binder en tekstur som er ") + size);
+        expected.push_back("Binder en FLOAT-tekstur");
+    }
+    expected.insert(expected.end(), Simulator::kRoleCount - 2, "Oppretter Draw");
+
+    std::istringstream lines(output->substr(output->rfind("Sjekker avstand")));
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> made;
+    while (std::getline(lines, line)) {
+        made.push_back(line);
+    }
+    EXPECT_EQ(made, expected);
+}
+
+// A sheet whose block textures are one row taller than the driver allows: the
+// driver refuses DFDX, DFDV and A, and each is reported at the check that
+// follows it. Nothing on standard input: each report's wait for a key ends at
+// once.
+TEST(SimulatorConstructionChecks, ReportsAFailedTextureAtTheCheckAfterIt) {
+    openHiddenGlWindow();  // the context, for the driver's limit
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &largest);
+    constexpr int kWidth = 2;
+    const int height = largest / (3 * kWidth) + 1;  // 3N > largest, 3H <= largest
+    ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+
+    testing::internal::CaptureStdout();
+    makeSimulator(kWidth, height);
+    const std::string report = testing::internal::GetCapturedStdout();
+    glGetError();
+
+    std::istringstream lines(report);
+    std::string line;
+    std::vector<std::string> errors;
+    while (std::getline(lines, line)) {
+        if (line.rfind("GL-error(", 0) == 0) {
+            errors.push_back(line);
+        }
+    }
+    const std::string invalid = "GL-error(" + std::to_string(GL_INVALID_VALUE) + "): ";
+    const std::vector<std::string> expected = {
+        invalid + "Etter f\xf8rste kvante med teksturer",
+        invalid + "Etter f\xf8rste kvante med teksturer",
+        invalid + "Etter teksturer",
+    };
+    EXPECT_EQ(errors, expected);
 }
 
 TEST_F(SimulatorConstruction, RestLengthsCoverExactlyThePartnersInsideTheGrid) {

@@ -1,11 +1,13 @@
 // Whole steps against the CPU implementation of the same discretisation in
 // double precision: the state after 1, 10 and 100 steps, every intermediate
 // target of a step from a moving state, the fixed row, and the exchange of
-// the ping-pong roles.
+// the ping-pong roles, and the passes of a step in their order.
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,10 @@
 #include "scratch_folder.h"
 #include "simulator_fixture.h"
 #include "tests/vevra/cpu_reference/cpu_reference.h"
+#include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/dump_text.h"
+#include "vevra/gpu/pass_state.h"
 
 namespace {
 
@@ -141,6 +145,65 @@ TEST_F(SimulatorStep, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
     expectVectors(readRole(Simulator::kDV), sheet.DV, force, "DV");
     expectVectors(readRole(Simulator::kPos), sheet.x, kRounding * 10, "Pos");
     expectVectors(readRole(Simulator::kVel), sheet.v, kRounding * 10, "Vel");
+}
+
+// The name a pass is known by: its program's entry, or its file's for the
+// programs whose entry is "main".
+std::string passName(const PassRecord& pass) {
+    const std::string& name = pass.program->m_fragmentName;  // file(entry)
+    const size_t open = name.find('(');
+    const std::string entry = name.substr(open + 1, name.size() - open - 2);
+    return entry == "main" ? name.substr(0, name.find('.')) : entry;
+}
+
+// Every pass of a step, by program and viewport, in the order of the method;
+// a pass dropped or moved, or an iteration fewer, shows here, where the
+// state's tolerance would hide it.
+TEST_F(SimulatorStep, RunsThePassesOfTheMethodWithThirtyIterations) {
+    constexpr int kIterations = 30;  // 3 (W + H) / 2
+    const std::string vector = " 10x10";
+    const std::string block = " 26x300";
+    std::vector<std::string> expected;
+    auto add = [&](std::initializer_list<std::string> passes) {
+        expected.insert(expected.end(), passes);
+    };
+    // Products per particle, halved 10 -> 5 -> 2 -> 1, the sum copied into Var.
+    const auto dot = {"mulPiksel" + vector, std::string("halver 5x5"), std::string("halver 2x2"),
+                      std::string("halver 1x1"), std::string("kopier 1x1")};
+
+    add({"beregnF" + vector, "beregnDFDX" + block, "beregnDFDV" + block, "sumRekke" + block,
+         "sumRekke" + block});
+    add({"genererA" + block});
+    add({"sumVekVekA" + vector, "mulSMatVekFil" + vector, "sumVekVekA" + vector,
+         "filter" + vector});
+    add({"genP" + vector, "genP1" + vector});
+    add({"kopier" + vector, "filter" + vector, "mulIMatVekFil" + vector});
+    add(dot);
+    add({"mulSMatVekFil" + vector, "minusVekVek" + vector, "mulIMatVekFil" + vector});
+    add(dot);
+    for (int i = 0; i < kIterations; ++i) {
+        add({"mulSMatVekFil" + vector});
+        add(dot);
+        add({"sumVekVek" + vector, "minusVekVek" + vector, "mulIMatVekFil" + vector});
+        add(dot);
+        add({"sumVekVek" + vector, "filter" + vector});
+    }
+    add({"filter" + vector, "itererP0" + vector, "itererV0" + vector});
+
+    std::vector<PassRecord> log;
+    sim->setDumpEnabled(false);
+    sim->setPassLog(&log);
+    sim->step();
+    sim->setPassLog(nullptr);
+    std::vector<std::string> passes;
+    int iterations = 0;
+    for (const PassRecord& pass : log) {
+        passes.push_back(passName(pass) + " " + std::to_string(pass.width) + "x" +
+                         std::to_string(pass.height));
+        iterations += passes.back() == "sumVekVek" + vector;
+    }
+    EXPECT_EQ(iterations / 2, kIterations);
+    EXPECT_EQ(passes, expected);
 }
 
 // The passes enable the rectangle target of every unit they bind; the points

@@ -237,7 +237,7 @@ TEST_F(CGStructTest, ProgramThatCompilesNowhereEndsTheProcessWithTheReport) {
 // Something that is not a regular file where a program file or an included
 // file would be found: a FIFO without a writer, a link to one, a device. It
 // is neither read nor waited on, but reported as what it is.
-enum class Planted { kFifo, kLinkToFifo, kDevice };
+enum class Planted { Fifo, LinkToFifo, Device };
 
 struct PlantedCase {
     const char* label;
@@ -245,22 +245,22 @@ struct PlantedCase {
 };
 
 constexpr PlantedCase kPlanted[] = {
-    {"a FIFO", Planted::kFifo},
-    {"a link to a FIFO", Planted::kLinkToFifo},
-    {"a device", Planted::kDevice},
+    {"a FIFO", Planted::Fifo},
+    {"a link to a FIFO", Planted::LinkToFifo},
+    {"a device", Planted::Device},
 };
 
 void plant(const ScratchFolder& dir, const std::string& name, Planted what) {
     const std::string path = dir / name;
     switch (what) {
-        case Planted::kFifo:
+        case Planted::Fifo:
             ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
             break;
-        case Planted::kLinkToFifo:
+        case Planted::LinkToFifo:
             ASSERT_EQ(mkfifo((path + ".fifo").c_str(), 0644), 0);
             ASSERT_EQ(symlink((path + ".fifo").c_str(), path.c_str()), 0);
             break;
-        case Planted::kDevice:
+        case Planted::Device:
             ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
             break;
     }

@@ -30,7 +30,7 @@ TEST_P(PlantedAtTemporary, IsNeitherFollowedNorWaitedOn) {
     const std::string planted = plant(c, target, victim);
     ASSERT_FALSE(HasFailure());
 
-    EXPECT_EQ(writeWholeFile(target, "the dump\n"), WholeFileResult::kWritten);
+    EXPECT_EQ(writeWholeFile(target, "the dump\n"), WholeFileResult::Written);
 
     EXPECT_EQ(readFile(target), "the dump\n");
     EXPECT_EQ(readFile(victim), "not to be touched\n");
@@ -56,7 +56,7 @@ TEST(WholeFileWriters, TwoProcessesNeverLeaveACutOrMixedFile) {
         ASSERT_GE(writers[i], 0);
         if (writers[i] == 0) {
             for (int n = 0; n < kWritesEach; ++n) {
-                if (writeWholeFile(target, texts[i]) != WholeFileResult::kWritten) {
+                if (writeWholeFile(target, texts[i]) != WholeFileResult::Written) {
                     _exit(1);
                 }
             }
