@@ -231,29 +231,32 @@ if [ "$finished" -lt "$total" ]; then
   exit 1
 fi
 
-# cell_row KEY PRESSES SOLVE: the table's row of one finished cell.
+# cell_row KEY PRESSES SOLVE: the table's row of one finished cell, from its trace's step lines,
+# its closing line ("# smooth: strain S, ...", "# rough: strain S, ...", or "# diverged at step
+# K: why; ...; before it: strain S, ...", S the largest window median of the strain) and the
+# timing.
 cell_row() {
   awk -F, -v key="$1" -v presses="$2" -v solve="$3" '
     /^[0-9]/ { n++; sweeps += $2 }
     /^# median_us / { split($0, t, " "); median_ms = t[3] / 1000 }
-    /^# (smooth|rough|diverged at step [0-9]+|stable for [0-9]+ steps|blew up at step [0-9]+):/ {
+    /^# (smooth|rough|diverged at step [0-9]+): / {
       verdict = substr($0, 3)
+      split(verdict, w, /[ :]/)
+      grade = w[1]
+      diverged_at = grade == "diverged" ? w[4] : 0
+      match(verdict, /: strain [0-9.e+-]+/)
+      strain = substr(verdict, RSTART + 9, RLENGTH - 9)
     }
     END {
-      split(verdict, w, /[ :]/)
-      grade = w[1]; diverged_at = 0
-      if (grade == "diverged") diverged_at = w[4]
-      if (grade == "blew") { grade = "diverged"; diverged_at = w[5] }
-      if (grade == "stable") grade = "smooth"
-      measures = substr(verdict, index(verdict, ":") + 2)
+      measures = substr(verdict, index(verdict, ": ") + 2)
       gsub(/"/, "\"\"", measures)
-      printf "%s,%s,%s,%s,%d,%d,%.2f,%.3f,\"%s\"\n", key, presses, solve, grade, diverged_at, n,
-        sweeps / n, median_ms, measures
+      printf "%s,%s,%s,%s,%d,%s,%d,%.2f,%.3f,\"%s\"\n", key, presses, solve, grade, diverged_at,
+        strain, n, sweeps / n, median_ms, measures
     }' "$out/cells/$1-$2-$3"
 }
 table=$out/stability.csv
 {
-  echo "key,presses,solve,grade,diverged_at,steps,mean_sweeps,median_ms,measures"
+  echo "key,presses,solve,grade,diverged_at,strain,steps,mean_sweeps,median_ms,measures"
   for key in "${key_list[@]}"; do
     for p in $(seq "$fewest" "$most"); do
       for solve in "${solve_list[@]}"; do

@@ -2,11 +2,12 @@
 // simulation runs (beregnF, then step), and reports the time per step or,
 // with --dump, the final state of every particle. The solve options and the
 // tuning keys are lintor's own (lintor_controls), so a run here is a run of
-// lintor without its window; --trace follows the solve and the sheet's spread
-// step by step and says whether and when the sheet blew up.
+// lintor without its window; --trace follows the solve, the sheet's spread and
+// its strain step by step and grades the run (lintor/physics/grade.h).
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,9 @@
 #include "lintor/app/tuning_keys.h"
 #include "lintor/physics/blow_up.h"
 #include "lintor/physics/fabric.h"
+#include "lintor/physics/grade.h"
+#include "lintor/physics/mat3.h"
+#include "lintor/physics/spring_strain.h"
 #include "lintor/sparse/parallel.h"
 #include "stability_trace.h"
 #include "tools/command_line.h"
@@ -72,21 +76,26 @@ void printUsage() {
         "  --trace FILE    write one CSV line a step to FILE ('-': standard output,\n"
         "                  instead of the timing): step, sweeps done, relative residual,\n"
         "                  fastest particle's speed (m/s), largest distance of a\n"
-        "                  particle from the sheet's start centre (m); then one line\n"
-        "                  '# blew up at step K: ...' or '# stable for N steps: ...'.\n"
-        "                  The sheet has blown up once a particle is faster than\n"
-        "                  %.0f m/s or farther than %.0f m from the start centre; the run\n"
-        "                  ends at that step.\n"
+        "                  particle from the sheet's start centre (m), largest strain\n"
+        "                  of a stretch or shear spring; then the run's grade in one\n"
+        "                  line, '# smooth: ...', '# rough: ...' or '# diverged at step\n"
+        "                  K: ...', with the measures that decided it. Rough: the\n"
+        "                  median strain over %d steps above %.2f. Diverged: a value\n"
+        "                  not finite, a particle farther than %.0f m from the start\n"
+        "                  centre, one faster than %.0f m/s for %d steps in a row, or a\n"
+        "                  zero pivot; the run ends at that step.\n"
         "  --dump          instead of timing, print after the last step one line per\n"
         "                  particle: p x y z vx vy vz (full double precision)\n"
         "  --help          print this help and exit\n"
         "  --version       print the version and exit\n"
         "\n"
         "Files: reads none; writes only the trace. The construction's progress lines\n"
-        "go to standard error.\n"
+        "go to standard error, and so does, once, the report of a zero pivot in the\n"
+        "inversion of a diagonal block (nothing waits on standard input).\n"
         "\n"
         "Exit status: 0 done, 1 the trace could not be written, 2 a bad command line.\n",
-        kBlowUpSpeed, kBlowUpDistance);
+        Grader::kWindowSteps, Grader::kRoughStrain, kBlowUpDistance, kBlowUpSpeed,
+        Grader::kFastStepsToDiverge);
 }
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -177,6 +186,23 @@ void pressKeys(const std::string& keys) {
     }
 }
 
+// A zero pivot is reported on standard error, the first one only, and the step goes on: nothing
+// here waits for a key. A traced run looks at zeroPivotMet after its step and ends there,
+// diverged.
+std::atomic<bool> zeroPivotMet{false};
+
+void reportZeroPivotOnce(const char* message) {
+    if (!zeroPivotMet.exchange(true)) {
+        std::fputs(message, stderr);
+    }
+}
+
+StepMeasures measureStep(const SolveReport& report, const Centre& start) {
+    const SheetSpread spread = measureSpread(fabric.x, fabric.v, start);
+    return {report.residual, spread.fastestSpeed, spread.farthestDistance,
+            largestStrain(fabric.mesh, fabric.x)};
+}
+
 void printDump() {
     const int n = fabric.mesh.vertexCount;
     for (int p = 0; p < n; ++p) {
@@ -209,6 +235,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const BenchOptions options = readOptions(argc, argv);
+    reportZeroPivotsWith(reportZeroPivotOnce);
 
     initQuietly(options.grid);
     pressKeys(options.press);
@@ -231,12 +258,20 @@ int main(int argc, char** argv) {
         const auto end = std::chrono::steady_clock::now();
         micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
         ++done;
-        if (tracing && trace.addStep(done, report, measureSpread(fabric.x, fabric.v, start))) {
+        if (!tracing) {
+            continue;
+        }
+        const bool diverged = trace.addStep(done, report, measureStep(report, start));
+        if (zeroPivotMet.load()) {
+            trace.zeroPivot();
+            break;
+        }
+        if (diverged) {
             break;
         }
     }
 
-    if (tracing && !trace.close(done, error)) {
+    if (tracing && !trace.close(error)) {
         std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
         return kWriteFailed;
     }

@@ -2,7 +2,6 @@
 // a full disk or a closed pipe shows as the stream's error there.
 #include "stability_trace.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,40 +26,22 @@ bool StabilityTrace::open(const std::string& path, const SolveSettings& settings
     } else {
         std::fprintf(m_out, "; %d sweeps a step\n", settings.sweeps);
     }
-    std::fprintf(m_out, "step,sweeps,residual,fastest_m_per_s,farthest_m\n");
+    std::fprintf(m_out, "step,sweeps,residual,fastest_m_per_s,farthest_m,largest_strain\n");
     return true;
 }
 
-bool StabilityTrace::addStep(int step, const SolveReport& report, const SheetSpread& spread) {
-    std::fprintf(m_out, "%d,%d,%.6e,%.4f,%.4f\n", step, report.sweeps, report.residual,
-                 spread.fastestSpeed, spread.farthestDistance);
+bool StabilityTrace::addStep(int step, const SolveReport& report, const StepMeasures& measures) {
+    std::fprintf(m_out, "%d,%d,%.6e,%.4f,%.4f,%.4f\n", step, report.sweeps, report.residual,
+                 measures.fastest, measures.farthest, measures.strain);
     if (!report.reachedTolerance) {
         ++m_capRanOut;
         m_cap = report.sweeps;
     }
-    if (blownUp(spread)) {
-        m_blownUpAt = step;
-        m_blowUp = spread;
-        return true;
-    }
-    m_largest.fastestSpeed = std::max(m_largest.fastestSpeed, spread.fastestSpeed);
-    m_largest.farthestDistance = std::max(m_largest.farthestDistance, spread.farthestDistance);
-    return false;
+    return m_grader.addStep(measures) == Grade::Diverged;
 }
 
-bool StabilityTrace::close(int steps, std::string& error) {
-    if (m_blownUpAt > 0) {
-        std::fprintf(m_out,
-                     "# blew up at step %d: fastest particle %.4g m/s (limit %.0f), farthest "
-                     "%.4g m from the start centre (limit %.0f)",
-                     m_blownUpAt, m_blowUp.fastestSpeed, kBlowUpSpeed, m_blowUp.farthestDistance,
-                     kBlowUpDistance);
-    } else {
-        std::fprintf(m_out,
-                     "# stable for %d steps: fastest particle at most %.4g m/s, farthest at most "
-                     "%.4g m from the start centre",
-                     steps, m_largest.fastestSpeed, m_largest.farthestDistance);
-    }
+bool StabilityTrace::close(std::string& error) {
+    writeGrade();
     if (m_capRanOut > 0) {
         std::fprintf(m_out, "; the tolerance was not reached within %d sweeps on %d steps", m_cap,
                      m_capRanOut);
@@ -76,4 +57,53 @@ bool StabilityTrace::close(int steps, std::string& error) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+// Why the run diverged, with the limit it passed.
+void writeDivergence(FILE* out, Divergence why) {
+    switch (why) {
+        case Divergence::NotFinite:
+            std::fprintf(out, "a value is not finite");
+            break;
+        case Divergence::OutOfBox:
+            std::fprintf(out, "a particle farther than %.0f m from the start centre",
+                         kBlowUpDistance);
+            break;
+        case Divergence::TooFast:
+            std::fprintf(out, "the fastest particle above %.0f m/s for %d steps in a row",
+                         kBlowUpSpeed, Grader::kFastStepsToDiverge);
+            break;
+        case Divergence::ZeroPivot:
+            std::fprintf(out, "a zero pivot in the inversion of a diagonal block");
+            break;
+        case Divergence::None:
+            break;
+    }
+}
+
+}  // namespace
+
+void StabilityTrace::writeGrade() {
+    const Grader& g = m_grader;
+    if (g.grade() == Grade::Diverged) {
+        const StepMeasures& last = g.lastStep();
+        std::fprintf(m_out, "# diverged at step %d: ", g.divergedAt());
+        writeDivergence(m_out, g.divergence());
+        std::fprintf(m_out,
+                     "; that step: fastest %.4g m/s, farthest %.4g m, strain %.4g; before it: "
+                     "strain %.4g, residual %.4g",
+                     last.fastest, last.farthest, last.strain, g.strain(), g.residual());
+    } else {
+        std::fprintf(m_out, "# %s: strain %.4g, fastest %.4g m/s, residual %.4g",
+                     gradeName(g.grade()), g.strain(), g.fastest(), g.residual());
+        if (g.grade() == Grade::Rough) {
+            std::fprintf(m_out, ", from step %d", g.roughFrom());
+        }
+    }
+    std::fprintf(m_out,
+                 " (strain and residual: the largest median over %d steps, rough above strain "
+                 "%.2f; fastest: after step %d; %d steps)",
+                 Grader::kWindowSteps, Grader::kRoughStrain, Grader::kTransientSteps, g.steps());
 }

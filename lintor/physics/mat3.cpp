@@ -22,6 +22,8 @@ void pause(const char* message) {
     std::getchar();
 }
 
+ZeroPivotReport zeroPivotReport = pause;
+
 void addRow(Mat3& m, int to, int from) {
     for (int c = 0; c < 3; ++c) {
         m(to, c) += m(from, c);
@@ -53,7 +55,7 @@ void repairZeroPivots(const Mat3& B, Mat3& W, Mat3& E) {
 void eliminateForward(const Mat3& B, Mat3& W, Mat3& E) {
     for (int s = 0; s < 3; ++s) {
         if (isZero(B(s, s))) {
-            pause("Det ble en 0\n");
+            zeroPivotReport("Det ble en 0\n");
         }
         for (int p = s + 1; p <= 2; ++p) {
             const double f = W(p, s) / W(s, s);
@@ -67,7 +69,7 @@ void eliminateForward(const Mat3& B, Mat3& W, Mat3& E) {
 void eliminateBackward(const Mat3& B, Mat3& W, Mat3& E) {
     for (int s = 2; s >= 0; --s) {
         if (isZero(B(s, s))) {
-            pause("Det har blitt en 0 i 2.\n");
+            zeroPivotReport("Det har blitt en 0 i 2.\n");
         }
         for (int p = s - 1; p >= 0; --p) {
             const double f = W(p, s) / W(s, s);
@@ -96,6 +98,10 @@ Mat3 invertMat3(const Mat3& B) {
     eliminateBackward(B, W, E);
     divideByPivots(W, E);
     return E;
+}
+
+void reportZeroPivotsWith(ZeroPivotReport report) {
+    zeroPivotReport = report;
 }
 
 bool hasZeroPivot(const Mat3& B) {

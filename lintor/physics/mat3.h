@@ -66,3 +66,9 @@ inline Mat3 outer(const Vek3& u, const Vek3& v) {
 Mat3 invertMat3(const Mat3& B);
 // Whether invertMat3(B) stops at a zero pivot to report it.
 bool hasZeroPivot(const Mat3& B);
+
+// How invertMat3 reports a zero pivot. By default it shows the message on standard output and
+// waits for a character, lintor's own debugging stop; a tool that must not wait gives another
+// report, which is then called instead, with the same message, from the thread that inverts.
+using ZeroPivotReport = void (*)(const char* message);
+void reportZeroPivotsWith(ZeroPivotReport report);

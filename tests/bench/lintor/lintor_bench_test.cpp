@@ -1,7 +1,10 @@
 // lintor-bench from the outside: its report, its dump, its trace and its refusals, and its
 // --press against the keyboard's presses in this process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/tunables.h"
 #include "scratch_folder.h"
+#include "wait.h"
 
 namespace {
 
@@ -153,7 +157,7 @@ TEST(LintorBenchTest, NeitherMeasuringNorNineGivenSweepsChangeTheDump) {
 
 struct TraceStep {
     int step, sweeps;
-    double residual, speed, distance;
+    double residual, speed, distance, strain;
 };
 
 // The step lines of a trace, with its first and its last line apart.
@@ -161,38 +165,105 @@ std::vector<TraceStep> traceSteps(const std::vector<std::string>& all) {
     std::vector<TraceStep> steps;
     for (size_t k = 2; k + 1 < all.size(); ++k) {
         TraceStep s;
-        EXPECT_EQ(std::sscanf(all[k].c_str(), "%d,%d,%lf,%lf,%lf", &s.step, &s.sweeps, &s.residual,
-                              &s.speed, &s.distance),
-                  5)
+        EXPECT_EQ(std::sscanf(all[k].c_str(), "%d,%d,%lf,%lf,%lf,%lf", &s.step, &s.sweeps,
+                              &s.residual, &s.speed, &s.distance, &s.strain),
+                  6)
             << all[k];
         steps.push_back(s);
     }
     return steps;
 }
 
-TEST(LintorBenchTest, TheTraceFollowsEveryStepUntilTheSheetBlowsUp) {
+TEST(LintorBenchTest, TheTraceFollowsEveryStepUntilTheSheetDiverges) {
     const ToolRun blown = run("--press A --steps 3000 --trace -");
     ASSERT_EQ(blown.status, 0);
     const std::vector<std::string> all = lines(blown.out);
     ASSERT_GT(all.size(), 3u);
     EXPECT_EQ(all[0].rfind("# dt=0.01 STRETCH_KS=11000 STRETCH_KD=0.0001 ", 0), 0u) << all[0];
     EXPECT_NE(all[0].find("; 9 sweeps a step"), std::string::npos) << all[0];
-    EXPECT_EQ(all[1], "step,sweeps,residual,fastest_m_per_s,farthest_m");
-    EXPECT_EQ(all.back().rfind("# blew up at step 108: fastest particle ", 0), 0u) << all.back();
+    EXPECT_EQ(all[1], "step,sweeps,residual,fastest_m_per_s,farthest_m,largest_strain");
+    EXPECT_EQ(all.back().rfind("# diverged at step 112: a particle farther than 20 m from the "
+                               "start centre; that step: fastest 850.6 m/s, farthest 21.83 m, ",
+                               0),
+              0u)
+        << all.back();
     const std::vector<TraceStep> steps = traceSteps(all);
-    ASSERT_EQ(steps.size(), 108u);
+    ASSERT_EQ(steps.size(), 112u);
     for (size_t k = 0; k < steps.size(); ++k) {
         EXPECT_EQ(steps[k].step, int(k + 1));
         EXPECT_EQ(steps[k].sweeps, 9);
     }
     EXPECT_NEAR(steps[29].residual, 0.12, 0.01);
-    EXPECT_LE(steps[106].speed, 100.0);
-    EXPECT_GT(steps[107].speed, 100.0);
+    EXPECT_LT(steps[29].strain, 0.05);
+    EXPECT_GT(steps[111].strain, 10.0);
+    EXPECT_LE(steps[110].distance, 20.0);
+}
 
-    const ToolRun stable = run("--steps 50 --trace -");
-    EXPECT_EQ(lines(stable.out).back().rfind("# stable for 50 steps: fastest particle at most ", 0),
+// The closing line of a run that did not diverge: its grade and the measures behind it, after
+// every step asked for.
+TEST(LintorBenchTest, TheTraceEndsWithTheGradeAndItsMeasures) {
+    const struct {
+        const char* arguments;
+        const char* closing;
+    } cases[] = {
+        {"--steps 300 --trace -", "# smooth: strain 0.09636, fastest 10.91 m/s, residual 0.9583 ("},
+        {"--press AAAAAAAA --sweeps 12 --steps 300 --trace -",
+         "# rough: strain 0.8785, fastest 44.59 m/s, residual 0.4599, from step 100 ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun r = run(c.arguments);
+        ASSERT_EQ(r.status, 0);
+        const std::vector<std::string> all = lines(r.out);
+        EXPECT_EQ(traceSteps(all).size(), 300u);
+        EXPECT_EQ(all.back().rfind(c.closing, 0), 0u) << all.back();
+        EXPECT_NE(all.back().find("; 300 steps)"), std::string::npos) << all.back();
+    }
+}
+
+// Enough presses of X (the mass / 1.1) make a diagonal block of the first step's system
+// singular. The tool reports it once on standard error and waits for nothing, even with its
+// standard input an open pipe that never delivers, and the trace says the run diverged there.
+TEST(LintorBenchTest, AZeroPivotIsReportedOnceAndDivergesTheRun) {
+    ScratchFolder folder;
+    const std::string presses(200, 'X');
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(input[0], STDIN_FILENO);
+        close(input[1]);
+        const std::string out = folder / "out.txt", err = folder / "err.txt";
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+        execl(LINTOR_BENCH, LINTOR_BENCH, "--press", presses.c_str(), "--steps", "50", "--trace",
+              "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    int status = -1;
+    EXPECT_TRUE(waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, kActSeconds,
+                          "lintor-bench to end with its standard input open"));
+    if (status == -1) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    close(input[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::string err = folder.read("err.txt");
+    EXPECT_EQ(err.find("Det ble en 0\n"), err.rfind("Det ble en 0\n")) << err;
+    EXPECT_NE(err.find("Det ble en 0\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Det har blitt"), std::string::npos) << err;
+    const std::vector<std::string> all = lines(folder.read("out.txt"));
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[2].rfind("1,9,", 0), 0u) << all[2];
+    EXPECT_EQ(all[3].rfind("# diverged at step 1: a zero pivot in the inversion of a diagonal "
+                           "block; ",
+                           0),
               0u)
-        << stable.out;
+        << all[3];
 }
 
 TEST(LintorBenchTest, TheToleranceModeReachesItsToleranceOrSaysItDidNot) {
