@@ -86,7 +86,7 @@ def draw_key(cells, key, solves, presses, steps, cost_norm, path):
             costs.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1, ec="white", lw=1,
                                           color=cost_colours(0.1 + 0.6 * cost_norm(ms)),
                                           alpha=0.3 if faint else 1.0))
-            costs.text(j, i, f"{ms:.2g}" if ms < 10 else f"{ms:.0f}", ha="center", va="center",
+            costs.text(j, i, f"{ms:.2f}" if ms < 10 else f"{ms:.1f}", ha="center", va="center",
                        fontsize=FONT - 2, color="grey" if faint else "black")
     name = KEY_NAMES.get(key, "")
     axes_of_map(grades, solves, presses, key,
