@@ -21,11 +21,15 @@ bool StabilityTrace::open(const std::string& path, const SolveSettings& settings
         separator = " ";
     }
     if (settings.tolerance > 0.0) {
-        std::fprintf(m_out, "; sweeps until the residual is at most %g, at most %d\n",
+        std::fprintf(m_out, "; sweeps until the residual is at most %g, at most %d",
                      settings.tolerance, settings.maxSweeps);
     } else {
-        std::fprintf(m_out, "; %d sweeps a step\n", settings.sweeps);
+        std::fprintf(m_out, "; %d sweeps a step", settings.sweeps);
     }
+    if (settings.strainBand > 0.0) {
+        std::fprintf(m_out, "; strain limit %g", settings.strainBand);
+    }
+    std::fprintf(m_out, "\n");
     std::fprintf(m_out, "step,sweeps,residual,fastest_m_per_s,farthest_m,largest_strain\n");
     return true;
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lintor/physics/strain_limit.h"
+
 void printSolveOptionsHelp(FILE* out) {
     std::fprintf(out,
                  "  --sweeps N      N filtered block-Jacobi sweeps a step, 1 <= N <= %d\n"
@@ -15,8 +17,13 @@ void printSolveOptionsHelp(FILE* out) {
                  "  --tolerance R   sweep until the relative residual ||r|| / ||b|| of the\n"
                  "                  filtered system is at most R, 0 < R < 1, or until the cap\n"
                  "                  runs out\n"
-                 "  --max-sweeps M  the cap of --tolerance, 1 <= M <= %d (default %d)\n",
-                 kMostSweeps, SolveSettings::kDefaultSweeps, kMostSweeps, kDefaultMaxSweeps);
+                 "  --max-sweeps M  the cap of --tolerance, 1 <= M <= %d (default %d)\n"
+                 "  --strain-limit [B]\n"
+                 "                  after each step, pull every stretch and shear spring\n"
+                 "                  longer than 1 + B or shorter than 1 - B times its rest\n"
+                 "                  length back towards that band, 0 < B < 1 (default %g)\n",
+                 kMostSweeps, SolveSettings::kDefaultSweeps, kMostSweeps, kDefaultMaxSweeps,
+                 kDefaultStrainBand);
 }
 
 namespace {
@@ -32,9 +39,9 @@ bool readInt(const char* text, int low, int high, int& value) {
     return true;
 }
 
-// A tolerance is a relative residual: above 0 and below 1 (a residual of 1 is what X = 0
-// already has).
-bool readTolerance(const char* text, double& value) {
+// A share strictly between 0 and 1: a tolerance, which is a relative residual (a residual of
+// 1 is what X = 0 already has), or a strain band (a band of 1 lets a spring shrink to nothing).
+bool readShare(const char* text, double& value) {
     char* end = nullptr;
     errno = 0;
     const double read = std::strtod(text, &end);
@@ -45,11 +52,32 @@ bool readTolerance(const char* text, double& value) {
     return true;
 }
 
+// --strain-limit, with the band that follows it when the next argument is a number.
+OptionRead readStrainLimit(int argc, char** argv, int& k, SolveOptions& options,
+                           std::string& error) {
+    options.strainLimitGiven = true;
+    options.settings.strainBand = kDefaultStrainBand;
+    const char* next = k + 1 < argc ? argv[k + 1] : "";
+    if (!(std::isdigit(static_cast<unsigned char>(next[0])) || next[0] == '.')) {
+        return OptionRead::Taken;
+    }
+    ++k;
+    if (!readShare(next, options.settings.strainBand)) {
+        error = std::string("bad value for --strain-limit: '") + next +
+                "' (expected a number above 0 and below 1)";
+        return OptionRead::Refused;
+    }
+    return OptionRead::Taken;
+}
+
 }  // namespace
 
 OptionRead readSolveOption(int argc, char** argv, int& k, SolveOptions& options,
                            std::string& error) {
     const char* option = argv[k];
+    if (std::strcmp(option, "--strain-limit") == 0) {
+        return readStrainLimit(argc, argv, k, options, error);
+    }
     const bool sweeps = std::strcmp(option, "--sweeps") == 0;
     const bool tolerance = std::strcmp(option, "--tolerance") == 0;
     const bool maxSweeps = std::strcmp(option, "--max-sweeps") == 0;
@@ -66,7 +94,7 @@ OptionRead readSolveOption(int argc, char** argv, int& k, SolveOptions& options,
         good = readInt(text, 1, kMostSweeps, options.settings.sweeps);
         options.sweepsGiven = true;
     } else if (tolerance) {
-        good = readTolerance(text, options.settings.tolerance);
+        good = readShare(text, options.settings.tolerance);
         options.toleranceGiven = true;
     } else {
         good = readInt(text, 1, kMostSweeps, options.settings.maxSweeps);

@@ -4,8 +4,10 @@
 //     rhs = F + dF/dx (h v)
 //
 // solves A acc = rhs for the free particles as the solve settings say, and
-// integrates. The mass matrix is built once, from the mass at the first step.
+// integrates, then limits the strain when the settings ask for it. The mass
+// matrix is built once, from the mass at the first step.
 #include "lintor/physics/fabric.h"
+#include "lintor/physics/strain_limit.h"
 
 SolveReport Fabric::step(const SolveSettings& solve) {
     const double h = dt;
@@ -23,6 +25,9 @@ SolveReport Fabric::step(const SolveSettings& solve) {
     assembleRightHandSide(h);
     const SolveReport report = solveJacobi(acc, A, rhs, n, solve);
     integrate(x, v, acc, h, n);
+    if (solve.strainBand > 0.0) {
+        limitStrain(mesh, fixedCount, solve.strainBand, h, x, v);
+    }
     time += h;
     return report;
 }

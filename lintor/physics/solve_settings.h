@@ -23,6 +23,9 @@ struct SolveSettings {
     // With a fixed count: also compute the relative residual after the last
     // sweep (the tolerance mode always does).
     bool measureResidual = false;
+    // Above 0: after the integration the strain limit (strain_limit.h) pulls every stretch and
+    // shear spring back within this share of its rest length, either side; 0, no limit.
+    double strainBand = 0.0;
 };
 
 struct SolveReport {

@@ -209,6 +209,8 @@ TEST(LintorBenchTest, TheTraceEndsWithTheGradeAndItsMeasures) {
         {"--steps 300 --trace -", "# smooth: strain 0.09636, fastest 10.91 m/s, residual 0.9583 ("},
         {"--press AAAAAAAA --sweeps 12 --steps 300 --trace -",
          "# rough: strain 0.8785, fastest 44.59 m/s, residual 0.4599, from step 100 ("},
+        // The same sheet with the strain limit hangs smooth.
+        {"--press AAAAAAAA --sweeps 12 --strain-limit --steps 300 --trace -", "# smooth: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

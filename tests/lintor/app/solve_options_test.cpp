@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lintor/physics/strain_limit.h"
+
 namespace {
 
 struct Read {
@@ -69,6 +71,29 @@ TEST(SolveOptionsTest, GoodCommandLinesSetTheSolve) {
     }
 }
 
+// The band of --strain-limit is the next argument when that is a number, else the default.
+TEST(SolveOptionsTest, TheStrainLimitTakesItsBandOrTheDefault) {
+    const struct {
+        std::vector<std::string> words;
+        double band;
+        int sweeps;
+    } cases[] = {
+        {{"--strain-limit"}, kDefaultStrainBand, SolveSettings::kDefaultSweeps},
+        {{"--strain-limit", "0.05"}, 0.05, SolveSettings::kDefaultSweeps},
+        {{"--strain-limit", ".2", "--sweeps", "12"}, 0.2, 12},
+        {{"--strain-limit", "--sweeps", "12"}, kDefaultStrainBand, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        const Read read = readAll(c.words);
+        ASSERT_TRUE(read.accepted) << read.error;
+        EXPECT_EQ(read.options.settings.strainBand, c.band);
+        EXPECT_EQ(read.options.settings.sweeps, c.sweeps);
+        EXPECT_TRUE(read.options.settings.measureResidual);
+    }
+    EXPECT_EQ(readAll({}).options.settings.strainBand, 0.0);
+}
+
 TEST(SolveOptionsTest, BadCommandLinesAreRefusedWithTheirReason) {
     const struct {
         std::vector<std::string> words;
@@ -88,6 +113,9 @@ TEST(SolveOptionsTest, BadCommandLinesAreRefusedWithTheirReason) {
         {{"--sweeps", "12", "--tolerance", "0.01"}, "exclude each other"},
         {{"--max-sweeps", "40"}, "--max-sweeps needs --tolerance"},
         {{"--sweep", "12"}, "not a solve option"},
+        {{"--strain-limit", "1"}, "bad value for --strain-limit: '1' (expected a number above 0"},
+        {{"--strain-limit", "0"}, "bad value for --strain-limit: '0'"},
+        {{"--strain-limit", ".1x"}, "bad value for --strain-limit: '.1x'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
