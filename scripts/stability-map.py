@@ -7,8 +7,9 @@ sheet diverged and so ran only a few steps of a sheet flying apart. The times ar
 that ran side by side, so they compare cells of one map rather than give the cost on an idle
 machine; the sweeps a step in the table are exact.
 
-Prints two Markdown tables: per solve, the most presses of each key that stay smooth; per key,
-the cheapest smooth solve for each run of press counts.
+Prints two Markdown tables: per solve, the most presses of each key that stay smooth; per key and
+run of press counts, the fewest sweeps that are smooth from there up, and beside it what the
+tolerances and the strain limit cost there.
 """
 import argparse
 import csv
@@ -35,6 +36,7 @@ WIDTH_PX = 900
 DPI = 100
 ROW_INCHES = 0.32  # the height of one solve's row of cells
 FONT = 10
+LIMIT_SUFFIX = "+limit"  # a solve of --solves with the strain limit (its band may follow)
 
 
 def read_cells(path):
@@ -43,9 +45,11 @@ def read_cells(path):
 
 
 def solve_label(solve):
-    if solve.startswith("tol"):
-        return f"tolerance {solve[3:]}"
-    return f"{solve} sweeps"
+    base, _, band = solve.partition(LIMIT_SUFFIX)
+    label = f"tolerance {base[3:]}" if base.startswith("tol") else f"{base} sweeps"
+    if solve.endswith(LIMIT_SUFFIX):
+        return label + " + limit"
+    return label + f" + limit {band}" if band else label
 
 
 def axes_of_map(axis, solves, presses, key, title):
@@ -90,13 +94,15 @@ def draw_key(cells, key, solves, presses, steps, cost_norm, path):
                        fontsize=FONT - 2, color="grey" if faint else "black")
     name = KEY_NAMES.get(key, "")
     axes_of_map(grades, solves, presses, key,
-                f"{key}{': ' + name if name else ''}: the grade after {steps} steps"
-                " (diverged: at the step written in)")
-    grades.legend(handles=[patches.Patch(color=c, label=g) for g, c in GRADE_COLOURS.items()],
-                  loc="upper center", bbox_to_anchor=(0.5, -0.32), ncol=len(GRADE_COLOURS),
-                  fontsize=FONT, frameon=False)
+                f"{key}{' (' + name + ')' if name else ''}: the grade after {steps} steps")
+    labels = {"diverged": "diverged, at the step written in"}
+    grades.legend(handles=[patches.Patch(color=c, label=labels.get(g, g))
+                           for g, c in GRADE_COLOURS.items()],
+                  loc="lower right", bbox_to_anchor=(1.0, 1.0), ncol=len(GRADE_COLOURS),
+                  fontsize=FONT - 1, frameon=False, borderaxespad=0.2, handlelength=1.2,
+                  columnspacing=1.0)
     axes_of_map(costs, solves, presses, key,
-                "median time of a step in ms (faint: diverged)")
+                "the median time of a step in ms, as the map ran (faint: diverged)")
     fig.tight_layout()
     save(fig, path)
     plt.close(fig)
@@ -110,6 +116,15 @@ def draw(cells, out, steps):
     cost_norm = colors.LogNorm(vmin=min(times), vmax=max(max(times), min(times) * 1.01))
     for key in keys:
         draw_key(cells, key, solves, presses, steps, cost_norm, f"{out}/stability-{key}.png")
+
+
+def spread(cells, field, decimals):
+    """The range of a field over cells, "-" for none."""
+    values = [float(c[field]) for c in cells]
+    if not values:
+        return "-"
+    low, high = f"{min(values):.{decimals}f}", f"{max(values):.{decimals}f}"
+    return low if low == high else f"{low} to {high}"
 
 
 def grade_text(cell):
@@ -135,33 +150,59 @@ def smooth_up_to(cells, keys, solves):
                 row.append(f"none ({first_not[0]}: {grade_text(first_not[1])})")
             else:
                 row.append(f"{first_not[0] - 1} ({first_not[0]}: {grade_text(first_not[1])})")
-        times = [float(c["median_ms"]) for c in cells
-                 if c["solve"] == solve and c["grade"] == "smooth"]
-        row.append(f"{min(times):.2f} to {max(times):.2f}" if times else "-")
+        row.append(spread([c for c in cells if c["solve"] == solve and c["grade"] == "smooth"],
+                          "median_ms", 2))
         print("| " + " | ".join(row) + " |")
 
 
-def cheapest_smooth(cells, keys, presses):
-    """Per key and run of press counts: the solve with the lowest median time among the smooth."""
-    print("| Key | Presses | Cheapest smooth solve | ms a step |")
-    print("|---|---|---|---|")
+def fewest_smooth(cells, counts):
+    """The fewest sweeps of `counts` from which on every count of them is smooth in all of
+    cells (one key, a run of press counts); None when the most of them is not."""
+    fewest = None
+    for count in sorted(counts, key=int, reverse=True):
+        if any(c["grade"] != "smooth" for c in cells if c["solve"] == counts[count]):
+            break
+        fewest = count
+    return fewest
+
+
+def choosing(cells, keys, presses):
+    """Per key and run of press counts with the same fewest fixed count that is smooth from there
+    up: that count and its time, each tolerance's time where all its cells are smooth, and the
+    fewest sweeps that are smooth from there up with the strain limit."""
+    solves = list(dict.fromkeys(c["solve"] for c in cells))
+    fixed = {s: s for s in solves if s.isdigit()}
+    limited = {s[:-len(LIMIT_SUFFIX)]: s for s in solves
+               if s.endswith(LIMIT_SUFFIX) and s[:-len(LIMIT_SUFFIX)].isdigit()}
+    tolerances = [s for s in solves if s.startswith("tol") and LIMIT_SUFFIX not in s]
+    columns = ["Key", "Presses", "Fewest sweeps, smooth from there up", "ms a step"]
+    columns += [f"{solve_label(t)}: ms a step" for t in tolerances]
+    columns += ["With the strain limit: fewest sweeps, ms a step"] if limited else []
+    print("| " + " | ".join(columns) + " |")
+    print("|" + "---|" * len(columns))
     for key in keys:
         runs = []
         for p in presses:
-            smooth = [c for c in cells if c["key"] == key and int(c["presses"]) == p
-                      and c["grade"] == "smooth"]
-            best = min(smooth, key=lambda c: float(c["median_ms"]))["solve"] if smooth else None
-            if runs and runs[-1][2] == best:
+            mine = [c for c in cells if c["key"] == key and int(c["presses"]) == p]
+            fewest = fewest_smooth(mine, fixed)
+            if runs and runs[-1][2] == fewest:
                 runs[-1][1] = p
             else:
-                runs.append([p, p, best])
-        for first, last, best in runs:
+                runs.append([p, p, fewest])
+        for first, last, fewest in runs:
+            run = [c for c in cells if c["key"] == key and first <= int(c["presses"]) <= last]
             span = str(first) if first == last else f"{first}-{last}"
-            times = [float(c["median_ms"]) for c in cells if c["key"] == key
-                     and c["solve"] == best and first <= int(c["presses"]) <= last]
-            label = solve_label(best) if best else "none smooth"
-            cost = f"{min(times):.2f} to {max(times):.2f}" if times else "-"
-            print(f"| {key} | {span} | {label} | {cost} |")
+            row = [key, span, fewest or "none",
+                   spread([c for c in run if c["solve"] == fewest], "median_ms", 2)]
+            for t in tolerances:
+                mine = [c for c in run if c["solve"] == t]
+                smooth = all(c["grade"] == "smooth" for c in mine)
+                row.append(spread(mine, "median_ms", 2) if smooth else "not all smooth")
+            if limited:
+                count = fewest_smooth(run, limited)
+                row.append(f"{count}, {spread([c for c in run if c['solve'] == limited[count]], 'median_ms', 2)}"
+                           if count else "none")
+            print("| " + " | ".join(row) + " |")
 
 
 def main():
@@ -177,7 +218,7 @@ def main():
     presses = sorted({int(c["presses"]) for c in cells})
     smooth_up_to(cells, keys, solves)
     print()
-    cheapest_smooth(cells, keys, presses)
+    choosing(cells, keys, presses)
 
 
 if __name__ == "__main__":

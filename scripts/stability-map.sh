@@ -29,9 +29,13 @@ cell's trace stays in DIR/cells/.
 
   --keys KEYS      the tuning keys, one picture each (default AVX)
   --presses A-B    each key pressed A to B times, or a single count (default 0-20)
-  --solves LIST    the solves, comma-separated (default 9,10,12,18,36,72,tol0.01):
-                     N      N sweeps a step
-                     tolR   sweeps to the relative residual R (at most 1000)
+  --solves LIST    the solves, comma-separated (default
+                   9,10,12,18,36,72,tol0.01,9+limit,12+limit,18+limit):
+                     N        N sweeps a step
+                     tolR     sweeps to the relative residual R (at most 1000)
+                     S+limit  solve S and then the strain limit, which pulls
+                              every stretch and shear spring back within
+                              10 % of its rest length (S+limitB: within B)
   --grid N         an N x N sheet (default 20)
   --steps N        steps a cell (default 3000)
   --jobs N         cells at a time on each machine (default half this one's cores)
@@ -57,7 +61,7 @@ TEXT
 
 keys=AVX
 presses=0-20
-solves=9,10,12,18,36,72,tol0.01
+solves=9,10,12,18,36,72,tol0.01,9+limit,12+limit,18+limit
 grid=20
 steps=3000
 jobs=""
@@ -119,15 +123,20 @@ fi
 
 # solve_options SOLVE: lintor-bench's options for one solve of --solves; fails on any other text.
 solve_options() {
-  case $1 in
-    tol*) [[ ${1#tol} =~ ^[0-9]*\.?[0-9]+$ ]] && echo "--tolerance ${1#tol}" ;;
-    *) [[ $1 =~ ^[1-9][0-9]*$ ]] && echo "--sweeps $1" ;;
-  esac
+  local number='[0-9]*\.?[0-9]+'
+  [[ $1 =~ ^([1-9][0-9]*|tol($number))(\+limit($number)?)?$ ]] || return 1
+  if [ -n "${BASH_REMATCH[2]}" ]; then
+    echo -n "--tolerance ${BASH_REMATCH[2]}"
+  else
+    echo -n "--sweeps ${BASH_REMATCH[1]}"
+  fi
+  [ -z "${BASH_REMATCH[3]}" ] || echo -n " --strain-limit ${BASH_REMATCH[4]}"
+  echo
 }
 IFS=, read -r -a solve_list <<<"$solves"
 [ ${#solve_list[@]} -gt 0 ] || refuse "--solves names no solve"
 for solve in "${solve_list[@]}"; do
-  solve_options "$solve" >/dev/null || refuse "--solves: '$solve' is neither N sweeps nor tolR"
+  solve_options "$solve" >/dev/null || refuse "--solves: '$solve' is none of N, tolR, S+limit"
 done
 key_list=()
 for ((i = 0; i < ${#keys}; i++)); do

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# scripts/stability-map.sh on a tiny map (one key, 0 and 1 presses, 9 sweeps and a tolerance: four
-# cells of lintor's sheet, 150 steps each). GNU parallel's --halt, given through its PARALLEL
-# variable, stops the map after two cells, killing the cell still running, as an interrupt does:
-# the map says so and fails; --resume then runs exactly the cells the joblog lacks and keeps the
-# lines of those that finished. The resumed map's table is that of a map run straight through
-# (on the machines of an sshloginfile that names only this one), but for the times. While another
-# map holds the folder, a map refuses to start and leaves the cells alone, and a bad command line
-# is refused before anything is written.
+# scripts/stability-map.sh on a tiny map (one key, 0 and 1 presses, 9 sweeps, a tolerance and 9
+# sweeps with the strain limit: six cells of lintor's sheet, 150 steps each). GNU parallel's
+# --halt, given through its PARALLEL variable, stops the map after two cells, killing the cell
+# still running, as an interrupt does: the map says so and fails; --resume then runs exactly the
+# cells the joblog lacks and keeps the lines of those that finished. The resumed map's table is
+# that of a map run straight through (on the machines of an sshloginfile that names only this
+# one), but for the times. While another map holds the folder, a map refuses to start and leaves
+# the cells alone, and a bad command line is refused before anything is written.
 set -euo pipefail
 map=$1
 bench=$2
@@ -18,8 +18,8 @@ fail() {
   exit 1
 }
 
-space=(--keys A --presses 0-1 --solves 9,tol0.01 --grid 20 --steps 150 --jobs 2 --bench "$bench")
-cells=4
+space=(--keys A --presses 0-1 --solves 9,tol0.01,9+limit --grid 20 --steps 150 --jobs 2 --bench "$bench")
+cells=6
 resumed=$work/resumed
 
 status=0
