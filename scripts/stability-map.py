@@ -21,6 +21,7 @@ matplotlib.use("Agg")
 import matplotlib.colors as colors  # noqa: E402
 import matplotlib.patches as patches  # noqa: E402
 import matplotlib.pyplot as plt  # noqa: E402
+import matplotlib.transforms as transforms  # noqa: E402
 
 KEY_NAMES = {
     "A": "STRETCH_KS x 1.1 a press",
@@ -36,6 +37,7 @@ WIDTH_PX = 900
 DPI = 100
 ROW_INCHES = 0.32  # the height of one solve's row of cells
 FONT = 10
+LEGEND_DROP_INCHES = 0.3  # from the upper panel's bottom to its legend, below the tick labels
 LIMIT_SUFFIX = "+limit"  # a solve of --solves with the strain limit (its band may follow)
 
 
@@ -98,9 +100,12 @@ def draw_key(cells, key, solves, presses, steps, cost_norm, path):
     labels = {"diverged": "diverged, at the step written in"}
     grades.legend(handles=[patches.Patch(color=c, label=labels.get(g, g))
                            for g, c in GRADE_COLOURS.items()],
-                  loc="lower right", bbox_to_anchor=(1.0, 1.0), ncol=len(GRADE_COLOURS),
-                  fontsize=FONT - 1, frameon=False, borderaxespad=0.2, handlelength=1.2,
-                  columnspacing=1.0)
+                  loc="upper center", bbox_to_anchor=(0.5, 0), ncol=len(GRADE_COLOURS),
+                  bbox_transform=grades.transAxes + transforms.ScaledTranslation(
+                      0, -LEGEND_DROP_INCHES, fig.dpi_scale_trans),
+                  fontsize=FONT, frameon=False, borderaxespad=0, handlelength=1.5)
+    # The legend takes the place of the upper panel's axis label: both panels are press counts.
+    grades.set_xlabel("")
     axes_of_map(costs, solves, presses, key,
                 "the median time of a step in ms, as the map ran (faint: diverged)")
     fig.tight_layout()
