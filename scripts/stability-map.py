@@ -2,10 +2,10 @@
 
 For each key one picture, OUT/stability-KEY.png, drawn 900 pixels wide so that it reads at the
 width a page shows it: above, each cell in the colour of its grade, the step written into those
-that diverged; below, the median time of a step in milliseconds in that cell, faint where the
-sheet diverged and so ran only a few steps of a sheet flying apart. The times are those of cells
-that ran side by side, so they compare cells of one map rather than give the cost on an idle
-machine; the sweeps a step in the table are exact.
+that diverged; below, the CPU time of a step in milliseconds in that cell (its lintor-bench's
+user and system time over its steps), faint where the sheet diverged and so ran only a few steps
+of a sheet flying apart. CPU time rather than the clock, as the cells run side by side on a
+shared machine, where the clock measures the load as much as the solve.
 
 Prints two Markdown tables: per solve, the most presses of each key that stay smooth; per key and
 run of press counts, the fewest sweeps that are smooth from there up, and beside it what the
@@ -87,7 +87,7 @@ def draw_key(cells, key, solves, presses, steps, cost_norm, path):
             if grade == "diverged":
                 grades.text(j, i, cell["diverged_at"], ha="center", va="center",
                             fontsize=FONT - 2, color="white")
-            ms = float(cell["median_ms"])
+            ms = float(cell["cpu_ms"])
             faint = grade == "diverged"
             costs.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1, ec="white", lw=1,
                                           color=cost_colours(0.1 + 0.6 * cost_norm(ms)),
@@ -107,7 +107,7 @@ def draw_key(cells, key, solves, presses, steps, cost_norm, path):
     # The legend takes the place of the upper panel's axis label: both panels are press counts.
     grades.set_xlabel("")
     axes_of_map(costs, solves, presses, key,
-                "the median time of a step in ms, as the map ran (faint: diverged)")
+                "the CPU time of a step in ms (faint: diverged)")
     fig.tight_layout()
     save(fig, path)
     plt.close(fig)
@@ -117,7 +117,7 @@ def draw(cells, out, steps):
     keys = list(dict.fromkeys(c["key"] for c in cells))
     solves = list(dict.fromkeys(c["solve"] for c in cells))
     presses = sorted({int(c["presses"]) for c in cells})
-    times = [float(c["median_ms"]) for c in cells]
+    times = [float(c["cpu_ms"]) for c in cells]
     cost_norm = colors.LogNorm(vmin=min(times), vmax=max(max(times), min(times) * 1.01))
     for key in keys:
         draw_key(cells, key, solves, presses, steps, cost_norm, f"{out}/stability-{key}.png")
@@ -156,7 +156,7 @@ def smooth_up_to(cells, keys, solves):
             else:
                 row.append(f"{first_not[0] - 1} ({first_not[0]}: {grade_text(first_not[1])})")
         row.append(spread([c for c in cells if c["solve"] == solve and c["grade"] == "smooth"],
-                          "median_ms", 2))
+                          "cpu_ms", 2))
         print("| " + " | ".join(row) + " |")
 
 
@@ -198,14 +198,14 @@ def choosing(cells, keys, presses):
             run = [c for c in cells if c["key"] == key and first <= int(c["presses"]) <= last]
             span = str(first) if first == last else f"{first}-{last}"
             row = [key, span, fewest or "none",
-                   spread([c for c in run if c["solve"] == fewest], "median_ms", 2)]
+                   spread([c for c in run if c["solve"] == fewest], "cpu_ms", 2)]
             for t in tolerances:
                 mine = [c for c in run if c["solve"] == t]
                 smooth = all(c["grade"] == "smooth" for c in mine)
-                row.append(spread(mine, "median_ms", 2) if smooth else "not all smooth")
+                row.append(spread(mine, "cpu_ms", 2) if smooth else "not all smooth")
             if limited:
                 count = fewest_smooth(run, limited)
-                row.append(f"{count}, {spread([c for c in run if c['solve'] == limited[count]], 'median_ms', 2)}"
+                row.append(f"{count}, {spread([c for c in run if c['solve'] == limited[count]], 'cpu_ms', 2)}"
                            if count else "none")
             print("| " + " | ".join(row) + " |")
 

@@ -196,7 +196,8 @@ else
 fi
 
 # map_cell KEY PRESSES SOLVE: one cell, run by GNU parallel on whichever machine: the trace on
-# standard output, then the timing line of lintor-bench as one more comment.
+# standard output, then as two more comments the timing line of lintor-bench and the CPU time
+# it took (bash's times: user and system time of this shell's children).
 map_cell() {
   local key=$1 presses=$2 trace timing options
   options=$(solve_options "$3")
@@ -206,6 +207,9 @@ map_cell() {
   if timing=$("$MAP_BENCH" --grid "$MAP_GRID" --steps "$MAP_STEPS" $options --trace "$trace"); then
     cat "$trace"
     echo "# $timing"
+    # In this shell, not in a subshell of its own, whose children would be none.
+    times >"$trace"
+    echo "# times $(tail -n 1 "$trace")"
     rm -f "$trace"
   else
     rm -f "$trace"
@@ -242,12 +246,18 @@ fi
 
 # cell_row KEY PRESSES SOLVE: the table's row of one finished cell, from its trace's step lines,
 # its closing line ("# smooth: strain S, ...", "# rough: strain S, ...", or "# diverged at step
-# K: why; ...; before it: strain S, ...", S the largest window median of the strain) and the
-# timing.
+# K: why; ...; before it: strain S, ...", S the largest window median of the strain) and its
+# times: the median wall-clock time of a step that lintor-bench measured, and the CPU time of
+# the run over its steps. On a loaded machine only the second measures the solve: a step of
+# 2.3 ms that the scheduler cuts once or twice takes 6.3 or 10.3 ms by the clock.
 cell_row() {
   awk -F, -v key="$1" -v presses="$2" -v solve="$3" '
     /^[0-9]/ { n++; sweeps += $2 }
     /^# median_us / { split($0, t, " "); median_ms = t[3] / 1000 }
+    /^# times / {
+      split($0, t, " ")
+      for (i = 3; i <= 4; i++) { split(t[i], m, /[ms]/); cpu_s += 60 * m[1] + m[2] }
+    }
     /^# (smooth|rough|diverged at step [0-9]+): / {
       verdict = substr($0, 3)
       split(verdict, w, /[ :]/)
@@ -259,13 +269,13 @@ cell_row() {
     END {
       measures = substr(verdict, index(verdict, ": ") + 2)
       gsub(/"/, "\"\"", measures)
-      printf "%s,%s,%s,%s,%d,%s,%d,%.2f,%.3f,\"%s\"\n", key, presses, solve, grade, diverged_at,
-        strain, n, sweeps / n, median_ms, measures
+      printf "%s,%s,%s,%s,%d,%s,%d,%.2f,%.3f,%.3f,\"%s\"\n", key, presses, solve, grade,
+        diverged_at, strain, n, sweeps / n, median_ms, 1000 * cpu_s / n, measures
     }' "$out/cells/$1-$2-$3"
 }
 table=$out/stability.csv
 {
-  echo "key,presses,solve,grade,diverged_at,strain,steps,mean_sweeps,median_ms,measures"
+  echo "key,presses,solve,grade,diverged_at,strain,steps,mean_sweeps,median_ms,cpu_ms,measures"
   for key in "${key_list[@]}"; do
     for p in $(seq "$fewest" "$most"); do
       for solve in "${solve_list[@]}"; do

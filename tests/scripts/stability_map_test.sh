@@ -45,7 +45,7 @@ echo : >"$work/machines"
 bash "$map" "${space[@]}" --out "$work/straight" --sshloginfile "$work/machines" </dev/null \
   >"$work/straight.out" 2>&1 || fail "the straight map: $(cat "$work/straight.out")"
 without_times() {
-  cut -d, -f 1-8,10- "$1"
+  cut -d, -f 1-8,11- "$1"
 }
 [ "$(without_times "$resumed/stability.csv")" = "$(without_times "$work/straight/stability.csv")" ] ||
   fail "the resumed map's table differs from the straight map's:
