@@ -248,8 +248,8 @@ fi
 # its closing line ("# smooth: strain S, ...", "# rough: strain S, ...", or "# diverged at step
 # K: why; ...; before it: strain S, ...", S the largest window median of the strain) and its
 # times: the median wall-clock time of a step that lintor-bench measured, and the CPU time of
-# the run over its steps. On a loaded machine only the second measures the solve: a step of
-# 2.3 ms that the scheduler cuts once or twice takes 6.3 or 10.3 ms by the clock.
+# the run over its steps. On a loaded machine only the second measures the solve: the cells of
+# 72 sweeps of one map read 2.2 to 13 ms by the clock's median, 2.3 to 2.4 ms of CPU.
 cell_row() {
   awk -F, -v key="$1" -v presses="$2" -v solve="$3" '
     /^[0-9]/ { n++; sweeps += $2 }
