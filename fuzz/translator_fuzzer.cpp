@@ -5,7 +5,8 @@
 // and then any number of files that `#include "NAME"` finds, each after a line "=== NAME".
 // A translation either succeeds with GLSL text and no log, or fails with a log; it never
 // crashes, hangs or overruns, and its GLSL text stays within the bounds the GLSL compiler is
-// protected by: its length and its cost once inlined (cost_bound.h).
+// protected by: its length, and the cost the translator counts with every call inlined and
+// every loop run (program_cost.h).
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -13,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vevra/cgrt/cost_bound.h"
+#include "vevra/cgrt/program_cost.h"
 #include "vevra/cgrt/translator.h"
 
 namespace {
@@ -21,11 +22,11 @@ namespace {
 constexpr std::string_view kFileMark = "\n=== ";
 
 // No GL stands behind the fuzzer, so what the GLSL compiler would make of an
-// accepted program is judged by the bound the runtime keeps it within.
-bool withinCostBound(const std::string& glsl) {
-    const cgrt::ProgramCost cost = cgrt::glslProgramCost(glsl);
+// accepted program is judged by the bound the translator keeps it within.
+bool withinCostBound(const cgrt::ProgramCost& cost) {
     return cost.inlinedTerms <= cgrt::kMaxInlinedTerms &&
-           cost.longestChain <= cgrt::kMaxDependencyChain;
+           cost.longestChain <= cgrt::kMaxDependencyChain &&
+           cost.constantTerms <= cgrt::kMaxConstantTerms;
 }
 
 }  // namespace
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return file;
         });
     if (result.ok ? (result.glsl.empty() || !result.log.empty() ||
-                     result.glsl.size() > cgrt::kMaxGlslBytes || !withinCostBound(result.glsl))
+                     result.glsl.size() > cgrt::kMaxGlslBytes || !withinCostBound(result.cost))
                   : result.log.empty()) {
         std::abort();
     }

@@ -54,26 +54,61 @@ if $gif; then out=${positional[1]:-$dir/cloth.gif}; else out=${positional[1]:-$d
 command -v ffmpeg >/dev/null || "$root/scripts/deps.sh" </dev/null
 
 first=$dir/frame_0.jpeg
-[ -f "$first" ] || { echo "frames-to-video.sh: no $first: nothing captured there" >&2; exit 1; }
+
+# A frame is a regular file with something in it: lintor writes each whole under a temporary
+# name and renames it. An empty file, a FIFO or a folder of a frame's name is none.
+is_frame() { [ -f "$1" ] && [ -s "$1" ]; }
 
 # The frames of the latest capture: numbered on from 0 without a gap, none older than frame 0.
 count=0
-while [ -f "$dir/frame_$count.jpeg" ] && ! [ "$dir/frame_$count.jpeg" -ot "$first" ]; do
+while is_frame "$dir/frame_$count.jpeg" && ! [ "$dir/frame_$count.jpeg" -ot "$first" ]; do
   count=$((count + 1))
 done
+end=$dir/frame_$count.jpeg
+if [ -e "$end" ] && ! is_frame "$end"; then
+  echo "frames-to-video.sh: $end is empty or not a regular file; the frames end before it" >&2
+fi
+[ "$count" -gt 0 ] || { echo "frames-to-video.sh: no $first: nothing captured there" >&2; exit 1; }
 stale=0
-while [ -f "$dir/frame_$((count + stale)).jpeg" ]; do
+while is_frame "$dir/frame_$((count + stale)).jpeg"; do
   stale=$((stale + 1))
 done
 
+# ffmpeg reads the counted frames through a folder of links named as they are, and nothing
+# else: nothing past the last frame (such as a FIFO of the next number) is opened, and a '%'
+# in DIR is no part of ffmpeg's pattern (one in the links' folder is written '%%').
+links=$(mktemp -d -t cloth-frames-XXXXXX)
+trap 'rm -rf "$links"' EXIT
+frames=$(cd "$dir" && pwd)
+for ((k = 0; k < count; k++)); do
+  printf '%s\0' "$frames/frame_$k.jpeg"
+done | xargs -0 ln -s -t "$links" --
+pattern=${links//%/%%}/frame_%d.jpeg
+
 if $gif; then
   filter="fps=25,scale=512:-1:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse"
-  ffmpeg -nostdin -loglevel error -y -framerate 100 -start_number 0 -i "$dir/frame_%d.jpeg" \
-    -frames:v "$count" -vf "$filter" "$out"
+  encoding=(-framerate 100 -start_number 0 -i "$pattern" -vf "$filter")
 else
-  ffmpeg -nostdin -loglevel error -y -framerate "$fps" -start_number 0 -i "$dir/frame_%d.jpeg" \
-    -frames:v "$count" -c:v libx264 -pix_fmt yuv420p -crf 18 -movflags +faststart "$out"
+  encoding=(-framerate "$fps" -start_number 0 -i "$pattern" -c:v libx264 -pix_fmt yuv420p -crf 18
+    -movflags +faststart)
 fi
+# ffmpeg runs in the background, so that a signal that ends the script is trapped at once and
+# ends ffmpeg first; with KILL, since ffmpeg waiting to open a FIFO does not answer TERM.
+encoder=""
+end_encoder() {
+  if [ -n "$encoder" ]; then
+    kill -KILL "$encoder" 2>/dev/null || true
+    wait "$encoder" 2>/dev/null || true
+  fi
+  trap - "$1"
+  kill -"$1" $$
+}
+for signal in HUP INT TERM; do
+  trap "end_encoder $signal" "$signal"
+done
+ffmpeg -nostdin -loglevel error -y "${encoding[@]}" "$out" &
+encoder=$!
+wait "$encoder" || { echo "frames-to-video.sh: ffmpeg failed" >&2; exit 1; }
 
 echo "Wrote $out from $count frames (frame_0.jpeg to frame_$((count - 1)).jpeg)"
 if [ "$stale" -gt 0 ]; then

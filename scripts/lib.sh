@@ -102,12 +102,13 @@ start_display() {
   export DISPLAY
 }
 
-# start_program FOLDER PROGRAM TITLE: starts the program in FOLDER on the display, standard
-# input closed, output and errors into out.txt and err.txt there, and waits for its mapped
-# window titled TITLE. Sets program_pid and window.
+# start_program FOLDER PROGRAM TITLE [ARGUMENT...]: starts the program with the arguments in
+# FOLDER on the display, standard input closed, output and errors into out.txt and err.txt
+# there, and waits for its mapped window titled TITLE. Sets program_pid and window.
 start_program() {
   local folder=$1 program=$2 title=$3
-  (cd "$folder" && exec "$program" </dev/null >out.txt 2>err.txt) &
+  shift 3
+  (cd "$folder" && exec "$program" "$@" </dev/null >out.txt 2>err.txt) &
   program_pid=$!
   cleanup_pids+=("$program_pid")
   window=""

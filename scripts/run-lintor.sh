@@ -27,6 +27,14 @@ old=$(find "$run_dir" -maxdepth 1 -name 'frame_*.jpeg' | wc -l)
 if [ "$old" -gt 0 ]; then
   echo "Removing the $old frames of an earlier capture from $run_dir."
   rm -f "$run_dir"/frame_*.jpeg
+  # The videos that scripts/frames-to-video.sh makes of them there by default would outlive
+  # them and show the earlier capture beside the new frames.
+  for video in "$run_dir/cloth.mp4" "$run_dir/cloth.gif"; do
+    if [ -e "$video" ]; then
+      echo "Removing $video, made from those frames."
+      rm -f "$video"
+    fi
+  done
 fi
 
 # Frame number $frames appearing means frame $frames - 1 is complete.

@@ -4,6 +4,7 @@
 // tuning keys are lintor's own (lintor_controls), so a run here is a run of
 // lintor without its window; --trace follows the solve, the sheet's spread and
 // its strain step by step and grades the run (lintor/physics/grade.h).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "lintor/physics/grade.h"
 #include "lintor/physics/mat3.h"
 #include "lintor/physics/spring_strain.h"
+#include "lintor/physics/tunables.h"
 #include "lintor/sparse/parallel.h"
 #include "stability_trace.h"
 #include "tools/command_line.h"
@@ -42,6 +44,7 @@ struct BenchOptions {
     int steps = kDefaultSteps;
     int grid = GRID_N;
     bool dump = false;
+    bool rebuild = false;
     SolveOptions solve;
     std::string press;
     std::string trace;  // "" for none
@@ -68,9 +71,12 @@ void printUsage() {
         "  --press KEYS    press lintor's tuning keys before the first step, as its\n"
         "                  keyboard does, e.g. AA or VZ; each multiplies (first key) or\n"
         "                  divides (second key) its value by 1.1:\n");
-    for (size_t i = 0; i < kTuningKeyCount; ++i) {
-        std::printf("                    %c / %c  %s\n", std::toupper(kTuningKeys[i].up),
-                    std::toupper(kTuningKeys[i].down), kTuningKeys[i].label);
+    for (size_t i = 0; i < kTunableCount; ++i) {
+        const Tunable& tunable = kTunables[i];
+        if (tunable.up != kNoKey) {
+            std::printf("                    %c / %c  %s\n", std::toupper(tunable.up),
+                        std::toupper(tunable.down), tunable.name);
+        }
     }
     std::printf(
         "  --trace FILE    write one CSV line a step to FILE ('-': standard output,\n"
@@ -86,6 +92,8 @@ void printUsage() {
         "                  zero pivot; the run ends at that step.\n"
         "  --dump          instead of timing, print after the last step one line per\n"
         "                  particle: p x y z vx vy vz (full double precision)\n"
+        "  --rebuild       clear and rebuild every matrix every step, the reference\n"
+        "                  for the step's kept blocks (the same results, to the bit)\n"
         "  --help          print this help and exit\n"
         "  --version       print the version and exit\n"
         "\n"
@@ -125,6 +133,16 @@ const char* valueOf(const char* option, int argc, char** argv, int& k) {
     return argv[++k];
 }
 
+// True for '-' and for a name of the file standard output writes (/dev/stdout, or the file it
+// is redirected to): a trace written there through a second descriptor of its own would write
+// over the report or the dump, and they over it.
+bool isStandardOutput(const std::string& path) {
+    struct stat named;
+    struct stat output;
+    return path == "-" || (stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+                           named.st_dev == output.st_dev && named.st_ino == output.st_ino);
+}
+
 BenchOptions readOptions(int argc, char** argv) {
     BenchOptions options;
     std::string error;
@@ -149,6 +167,8 @@ BenchOptions readOptions(int argc, char** argv) {
             }
         } else if (std::strcmp(arg, "--dump") == 0) {
             options.dump = true;
+        } else if (std::strcmp(arg, "--rebuild") == 0) {
+            options.rebuild = true;
         } else {
             refuseArgument(kTool, arg);
         }
@@ -156,8 +176,11 @@ BenchOptions readOptions(int argc, char** argv) {
     if (!finishSolveOptions(options.solve, error)) {
         refuse(error);
     }
-    if (options.dump && options.trace == "-") {
-        refuse("--dump and --trace - cannot share standard output");
+    if (!options.trace.empty() && isStandardOutput(options.trace)) {
+        if (options.dump) {
+            refuse("--dump and --trace " + options.trace + " cannot share standard output");
+        }
+        options.trace = "-";
     }
     // The trace shows the residual of every step.
     options.solve.settings.measureResidual |= !options.trace.empty();
@@ -239,6 +262,9 @@ int main(int argc, char** argv) {
 
     initQuietly(options.grid);
     pressKeys(options.press);
+    if (options.rebuild) {
+        fabric.matrixBuild = MatrixBuild::Rebuilt;
+    }
 
     std::string error;
     StabilityTrace trace;

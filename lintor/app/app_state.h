@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <string>
+
 #include "lintor/app/solve_options.h"
 #include "lintor/physics/solve_settings.h"
 
@@ -17,6 +19,8 @@ extern double* savedPositions;  // 3n positions right after the cloth was built
 // what the last step's solve did, for the overlay.
 extern SolveOptions solveOptions;
 extern SolveReport lastSolve;
+// The tuning keys of --press, pressed once the cloth is built, before the first step.
+extern std::string startKeys;
 
 // Camera: angles in degrees about x, y and z, pan and zoom in world units (metres).
 extern float rotation[3];

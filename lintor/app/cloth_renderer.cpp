@@ -11,6 +11,7 @@
 
 #include "lintor/app/app_state.h"
 #include "lintor/app/mouse_camera.h"
+#include "lintor/app/sheet_watch.h"
 #include "lintor/app/textures.h"
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/vek3.h"
@@ -127,7 +128,9 @@ void drawCloth() {
 
     if (running) {
         fabric.beregnF();
-        noteSolve(fabric.step(solveOptions.settings));
+        const SolveReport report = fabric.step(solveOptions.settings);
+        noteSolve(report);
+        watchStep(report);
     }
 
     computeNormals(fabric.normals, fabric.mesh, fabric.x);

@@ -9,6 +9,7 @@
 
 #include "lintor/app/app_state.h"
 #include "lintor/app/solve_options.h"
+#include "lintor/app/tuning_keys.h"
 
 #ifndef CLOTH_VERSION
 #error "CLOTH_VERSION must be the project's version (target cloth_version)"
@@ -32,7 +33,12 @@ void printUsage() {
     printSolveOptionsHelp(stdout);
     std::printf(
         "                  With any of these the overlay shows the last step's sweeps and\n"
-        "                  residual.\n"
+        "                  residual and the grade so far (smooth, rough or diverged at\n"
+        "                  step K), and + and - raise and lower the effort from the next\n"
+        "                  step: the sweeps along 9, 10, 12, 18, 36, 72, ..., or the\n"
+        "                  tolerance by a factor of 2.\n"
+        "  --press KEYS    press tuning keys once the sheet is built, before the first\n"
+        "                  step, as the keyboard does, e.g. AA or VZ\n"
         "  --help          print this help and exit\n"
         "  --version       print the version and exit\n"
         "  GLUT's X options, such as -display DISPLAY and -geometry WxH+X+Y, go to GLUT.\n"
@@ -63,6 +69,44 @@ bool has(int argc, char** argv, const char* option) {
     std::exit(kUsageError);
 }
 
+// GLUT's X options, which glutInit takes out of the command line, and whether a value follows.
+struct GlutOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr GlutOption kGlutOptions[] = {
+    {"-display", true}, {"-geometry", true}, {"-direct", false}, {"-indirect", false},
+    {"-iconic", false}, {"-gldebug", false}, {"-sync", false},
+};
+
+// True when argv[k] is one of GLUT's options; k then moves past its value. A missing value is
+// refused here: GLUT would end the process with status 1.
+bool passGlutOption(int argc, char** argv, int& k) {
+    for (const GlutOption& option : kGlutOptions) {
+        if (std::strcmp(argv[k], option.name) != 0) {
+            continue;
+        }
+        if (option.takesValue && ++k >= argc) {
+            refuse(std::string("missing value for ") + option.name);
+        }
+        return true;
+    }
+    return false;
+}
+
+// --press KEYS: every key must be a tuning key; they are pressed once the cloth is built.
+void readPresses(int argc, char** argv, int& k) {
+    if (++k >= argc) {
+        refuse("missing value for --press");
+    }
+    for (const char* key = argv[k]; *key != '\0'; ++key) {
+        if (!isTuningKey(static_cast<unsigned char>(*key))) {
+            refuse(std::string("'") + *key + "' in --press is not a tuning key");
+        }
+    }
+    startKeys = argv[k];
+}
+
 }  // namespace
 
 void answerHelpAndVersion(int argc, char** argv) {
@@ -79,6 +123,13 @@ void answerHelpAndVersion(int argc, char** argv) {
 void readCommandLine(int argc, char** argv) {
     std::string error;
     for (int k = 1; k < argc; ++k) {
+        if (passGlutOption(argc, argv, k)) {
+            continue;
+        }
+        if (std::strcmp(argv[k], "--press") == 0) {
+            readPresses(argc, argv, k);
+            continue;
+        }
         switch (readSolveOption(argc, argv, k, solveOptions, error)) {
             case OptionRead::Taken:
                 break;

@@ -1,6 +1,7 @@
-// lintor's command line. GLUT's X options (-display, -geometry, ...) are GLUT's: glutInit takes
-// them out of argv, and what it leaves is lintor's own, the solve options. --help and --version
-// are answered before GLUT opens the display, so they work without one.
+// lintor's command line, read before GLUT opens the display, so that --help, --version and a
+// bad command line are answered without one. GLUT's X options (-display, -geometry, ...) are
+// GLUT's: they are passed over here and left in argv, and glutInit takes them out; every other
+// argument is lintor's own.
 #pragma once
 
 // Exit status of a command line lintor refuses.
@@ -8,6 +9,7 @@ constexpr int kUsageError = 2;
 
 // Prints the help or the version and exits, when either is asked for.
 void answerHelpAndVersion(int argc, char** argv);
-// After glutInit: reads the solve options into solveOptions; anything else is refused on
-// standard error, exit status kUsageError.
+// Before glutInit: reads lintor's options (the solve options, into solveOptions) and passes
+// over GLUT's; anything else, and a GLUT option without its value, is refused on standard
+// error with exit status kUsageError.
 void readCommandLine(int argc, char** argv);

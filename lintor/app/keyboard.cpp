@@ -5,9 +5,17 @@
 #include <cctype>
 
 #include "lintor/app/app_state.h"
+#include "lintor/app/effort_keys.h"
+#include "lintor/app/sheet_watch.h"
 #include "lintor/app/tuning_keys.h"
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/tunables.h"
+
+void pressStartKeys() {
+    for (const char key : startKeys) {
+        pressTuningKey(static_cast<unsigned char>(key));
+    }
+}
 
 void saveStartShape() {
     const int coordinates = fabric.x.size;
@@ -40,15 +48,21 @@ void keyboard(unsigned char key, int, int) {
         case 'r':
             running = false;
             resetCloth();
+            startWatch();
             return;
         case 'c':
             capturing = true;
             resetCloth();
+            startWatch();
             frameNumber = 0;
             running = true;
             return;
         default:
-            pressTuningKey(key);
+            if (pressEffortKey(key, solveOptions)) {
+                restartGrade();
+            } else {
+                pressTuningKey(key);
+            }
             return;
     }
 }

@@ -1,5 +1,6 @@
 // Entry of the CPU cloth program: the command line, window, callbacks, menu and texture, then
-// GLUT's loop. GLUT takes its own options from the command line first; the rest are lintor's.
+// GLUT's loop. lintor reads its own options before GLUT opens the display and leaves GLUT's
+// for glutInit.
 #include <fcntl.h>
 
 #include <GL/freeglut.h>
@@ -14,6 +15,9 @@
 
 namespace {
 
+// From here to "End of the copy" the text is the same in vevra/app/main.cpp: the two programs
+// share no code, and tests/copies/copies_test.sh fails when the copies differ.
+
 // A process started without one of its standard streams hands that descriptor to the first file
 // or connection it opens, here the X connection: printed lines would then be written into it
 // and a diagnostic waiting for a character would read from it. Each missing one gets /dev/null.
@@ -24,6 +28,7 @@ void reserveStandardStreams() {
         }
     }
 }
+// End of the copy.
 
 }  // namespace
 
@@ -33,8 +38,8 @@ int main(int argc, char** argv) {
     // signal ends keeps what it said.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     answerHelpAndVersion(argc, argv);
-    glutInit(&argc, argv);
     readCommandLine(argc, argv);
+    glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(kWindowSize, kWindowSize);

@@ -13,9 +13,10 @@
 #include <GL/freeglut.h>
 
 #include "lintor/app/app_state.h"
-#include "lintor/app/tuning_keys.h"
+#include "lintor/app/sheet_watch.h"
 #include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
+#include "lintor/physics/tunables.h"
 
 char fpsText[kFpsTextSize] = "";
 
@@ -26,7 +27,6 @@ constexpr float kTextTop = 0.95f;      // fraction of the window height, from th
 constexpr float kLineSpacing = 0.03f;  // fraction of the window height
 constexpr long long kMsPerSecond = 1000;
 
-constexpr int kDtLine = 2;       // overlay line of the step size dt, which no key tunes
 constexpr int kSolveLine = 6;    // overlay line of the solve, below the tunables
 constexpr int kLabelWidth = 10;  // characters: names are padded to the longest, "STRETCH KS"
 
@@ -76,26 +76,29 @@ void appendValue(OverlayLine& line, size_t& used, const char* label, const char*
     append(line, used, format, value);
 }
 
-// The tunables of one overlay line, each "label = value", then their keys as "(UP/DOWN ...)".
+// The tunables of one overlay line, each "label = value", then the keys of those that have
+// them as "(UP/DOWN ...)".
 void formatTunables(OverlayLine& line) {
     size_t used = 0;
     line.text[0] = '\0';
-    for (size_t i = 0; i < kTuningKeyCount; ++i) {
-        const TuningKey& tuning = kTuningKeys[i];
-        if (tuning.overlayLine == line.line) {
-            appendValue(line, used, tuning.label, tuning.format, *tuning.value);
+    for (size_t i = 0; i < kTunableCount; ++i) {
+        const Tunable& tunable = kTunables[i];
+        if (tunable.overlayLine == line.line) {
+            appendValue(line, used, tunable.label, tunable.format, *tunable.value);
         }
     }
-    const char* separator = "(";
-    for (size_t i = 0; i < kTuningKeyCount; ++i) {
-        const TuningKey& tuning = kTuningKeys[i];
-        if (tuning.overlayLine == line.line) {
-            append(line, used, "%s%c/%c", separator, std::toupper(tuning.up),
-                   std::toupper(tuning.down));
-            separator = " ";
+    bool keyed = false;
+    for (size_t i = 0; i < kTunableCount; ++i) {
+        const Tunable& tunable = kTunables[i];
+        if (tunable.overlayLine == line.line && tunable.up != kNoKey) {
+            append(line, used, "%s%c/%c", keyed ? " " : "(", std::toupper(tunable.up),
+                   std::toupper(tunable.down));
+            keyed = true;
         }
     }
-    append(line, used, ")");
+    if (keyed) {
+        append(line, used, ")");
+    }
 }
 
 bool lineTaken(const OverlayLine (&lines)[kOverlayLineCount], int count, int line) {
@@ -110,14 +113,10 @@ bool lineTaken(const OverlayLine (&lines)[kOverlayLineCount], int count, int lin
 }  // namespace
 
 void formatOverlay(OverlayLine (&lines)[kOverlayLineCount]) {
-    lines[0].line = kDtLine;
-    size_t used = 0;
-    appendValue(lines[0], used, "dt", "%1.4lf", dt);
-
-    int count = 1;
-    for (size_t i = 0; i < kTuningKeyCount && count < kOverlayLineCount; ++i) {
-        if (!lineTaken(lines, count, kTuningKeys[i].overlayLine)) {
-            lines[count].line = kTuningKeys[i].overlayLine;
+    int count = 0;
+    for (size_t i = 0; i < kTunableCount && count < kOverlayLineCount; ++i) {
+        if (!lineTaken(lines, count, kTunables[i].overlayLine)) {
+            lines[count].line = kTunables[i].overlayLine;
             formatTunables(lines[count]);
             ++count;
         }
@@ -144,6 +143,17 @@ void formatSolveLine(OverlayLine& line) {
             append(line, used, "   (tolerance %g, at most %d)", settings.tolerance,
                    settings.maxSweeps);
         }
+    } else {
+        // The count the next step does: an effort key changes it before a step shows it.
+        append(line, used, "   (%d a step)", settings.sweeps);
+    }
+    if (settings.strainBand > 0.0) {
+        append(line, used, "   strain limit %g", settings.strainBand);
+    }
+    if (watchedGrade() == Grade::Diverged) {
+        append(line, used, "   diverged at step %d", watchedDivergedAt());
+    } else {
+        append(line, used, "   %s", gradeName(watchedGrade()));
     }
 }
 

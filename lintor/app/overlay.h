@@ -3,6 +3,8 @@
 // can be checked without a window.
 #pragma once
 
+#include "lintor/physics/tunables.h"
+
 constexpr int kOverlayTextSize = 1000;  // characters per overlay text buffer
 constexpr int kFpsTextSize = 50;        // characters of the frame-rate text
 
@@ -10,15 +12,17 @@ struct OverlayLine {
     int line;  // overlay line number k, counted from the frame-rate text at the top
     char text[kOverlayTextSize];
 };
-constexpr int kOverlayLineCount = 5;
+// The overlay lines that the tunables' rows name.
+constexpr int kOverlayLineCount = tunableOverlayLineCount();
 
-// The five value texts in drawing order: the step size dt, then one text per overlay line of
-// kTuningKeys in the order the table first names that line, with the current values.
+// The value texts with the current values: one per overlay line of the tunables' rows
+// (kTunables), in the order the rows first name that line.
 void formatOverlay(OverlayLine (&lines)[kOverlayLineCount]);
 
 // The solve's line, drawn below the value texts while a solve option was given: the sweeps and
-// the relative residual of the last step (since the last reset, "-" before it), and the
-// tolerance with its cap, or that the cap ran out before it.
+// the relative residual of the last step (since the last reset, "-" before it); the tolerance
+// with its cap, or that the cap ran out before it, or the sweeps of the next step; the strain
+// limit's band when it is on; and the grade so far (sheet_watch.h).
 void formatSolveLine(OverlayLine& line);
 
 // The frame-rate text ("" until the first second has passed).

@@ -14,6 +14,7 @@
 #include "lintor/app/keyboard.h"
 #include "lintor/app/mouse_camera.h"
 #include "lintor/app/overlay.h"
+#include "lintor/app/sheet_watch.h"
 #include "lintor/physics/fabric.h"
 
 const char* const kWindowTitle = "Lintor CPU";
@@ -22,6 +23,9 @@ namespace {
 constexpr double kFieldOfView = 45.0;  // degrees, vertical
 constexpr double kNearPlane = 0.0001;  // metres
 constexpr double kFarPlane = 300.0;    // metres
+
+// From here to "End of the copy" the text is the same in vevra/app/shell.cpp: the two programs
+// share no code, and tests/copies/copies_test.sh fails when the copies differ.
 
 // The largest window side the renderer can draw, its largest texture side. Mesa's software
 // renderer copies each frame to the window as one image of width x height x 4 bytes, and xcb
@@ -45,11 +49,18 @@ void keepWindowDrawable(int& width, int& height) {
     width = keptWidth;
     height = keptHeight;
 }
+// End of the copy.
 }  // namespace
 
-void init() {
+void startSheet() {
     fabric.init();
+    pressStartKeys();
     saveStartShape();
+    startWatch();
+}
+
+void init() {
+    startSheet();
     initRendering();
 }
 

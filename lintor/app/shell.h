@@ -8,9 +8,12 @@ extern const char* const kWindowTitle;
 
 enum MenuEntry { kMenuFullScreen = 1, kMenuExit = 2 };
 
-// One-time initialisation after the window exists: builds the cloth, saves its start shape,
-// sets the rendering state and loads the logo.
+// One-time initialisation after the window exists: starts the sheet, sets the rendering state
+// and loads the logo.
 void init();
+// Builds the cloth, presses the keys of --press, saves its start shape and starts the watch
+// over its run.
+void startSheet();
 // One frame: clear, draw (stepping while running), capture or overlay, swap.
 void display();
 // Viewport and projection for the new window size; a height of 0 counts as 1 for the aspect.

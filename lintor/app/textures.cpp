@@ -69,13 +69,10 @@ void lagTgaTekstur(GLuint names[], const char* fileName, int index) {
     if (fileName == nullptr) {
         return;
     }
-    std::unique_ptr<TgaBilde> image = lesTga(fileName);
-    if (!image) {
-        const std::string copy = installedCopyOfMissing(fileName);
-        if (!copy.empty()) {
-            image = lesTga(copy.c_str());
-        }
-    }
+    // The installed copy is looked for before the read, so that a file it stands in for is not
+    // first reported as unreadable.
+    const std::string copy = installedCopyOfMissing(fileName);
+    std::unique_ptr<TgaBilde> image = lesTga(copy.empty() ? fileName : copy.c_str());
     if (!image) {
         return;
     }
@@ -98,14 +95,11 @@ void lagTgaTekstur(GLuint names[], const char* fileName, int index) {
 
 void lagTekstur() {
     std::string path = systemPath(kClothImage);
-    Bilde image = lesJpeg(path.c_str());
-    if (image.data == nullptr) {
-        const std::string copy = installedCopyOfMissing(path);
-        if (!copy.empty()) {
-            path = copy;
-            image = lesJpeg(path.c_str());
-        }
+    const std::string copy = installedCopyOfMissing(path);
+    if (!copy.empty()) {
+        path = copy;
     }
+    Bilde image = lesJpeg(path.c_str());
     if (image.data != nullptr && !uploadableImage(image.components, image.width, image.height)) {
         std::printf("Kan ikke bruke %s som tekstur: %d x %d med %d komponenter\n", path.c_str(),
                     image.width, image.height, image.components);

@@ -10,16 +10,33 @@
 // Units are SI (m, m/s, N, kg); gravity is 9.81 m/s^2 along +z. Particle p
 // owns elements 3p .. 3p + 2 of every Array and block row and column p of
 // every SMatrise; matrix blocks come from the shared node pool.
+//
+// A cloth's block pattern does not change from step to step, so the step
+// keeps its matrices' blocks: the force evaluation zeroes and refills the
+// Jacobians' blocks, and the system's matrices are written into the blocks
+// of the step before, wherever each row already has the blocks, in the
+// order, that clearing and rebuilding it would give. Any other matrix is
+// cleared and rebuilt. Both ways compute every block with the same
+// operations in the same order, so the results are the rebuild's to the bit;
+// MatrixBuild::Rebuilt clears and rebuilds every matrix every step, the
+// reference the kept blocks are tested against.
 #pragma once
 
 #include <vector>
 
 #include "lintor/physics/constants.h"
+#include "lintor/physics/kind_constants.h"
 #include "lintor/physics/mat3.h"
 #include "lintor/physics/solve_settings.h"
 #include "lintor/physics/tri_mesh.h"
 #include "lintor/sparse/array.h"
 #include "lintor/sparse/smatrise.h"
+
+// How the force evaluation and the step build their matrices.
+enum class MatrixBuild {
+    Kept,     // in the blocks of the step before where the pattern is unchanged
+    Rebuilt,  // cleared and rebuilt from the node pool every step
+};
 
 class Fabric {
   public:
@@ -33,9 +50,9 @@ class Fabric {
     static constexpr double kOmega = 1.0;
 
     int stepCount = 0;
-    SMatrise dFdx;    // dF/dx, rebuilt by every force evaluation
+    SMatrise dFdx;    // dF/dx, written by every force evaluation
     SMatrise filter;  // per particle: zero block when fixed, identity when free
-    SMatrise dFdv;    // dF/dv, rebuilt by every force evaluation
+    SMatrise dFdv;    // dF/dv, written by every force evaluation
     SMatrise A;       // system matrix of the step
     SMatrise M;       // mass matrix, w on the diagonal
     Array F;          // total force, N
@@ -46,6 +63,7 @@ class Fabric {
     TriMesh mesh;
     double w = kParticleMass;  // mass of every particle, kg
     double time = 0.0;         // simulated time, s
+    MatrixBuild matrixBuild = MatrixBuild::Kept;
     SMatrise hdFdv, h2dFdx, dFsum;
     Array rhs, hv, dFdxHv, fSum;
     // Solver work storage, sized by the first solve and reused after it.
@@ -109,17 +127,28 @@ class Fabric {
     // Stages of step.
     void buildMassMatrix();
     void assembleSystemMatrix(double h);
+    // The system matrix and its intermediate matrices written into their
+    // blocks in one walk of the rows; false when a row is not of the shape
+    // the walk takes, which the matrix operations' updates then handle.
+    bool writeSystemMatrixInPlace(double h);
     void startFromForce();
     void assembleRightHandSide(double h);
     // Stages of beregnF.
     void startJacobians();
     void evaluateSprings();
     void gatherRows();
+    // Whether every row gathered; a row that does not hold the pattern's blocks
+    // is left alone.
+    bool gatherEveryRow();
     // F and the blocks of block row i of dF/dx and dF/dv from the states of
-    // the springs that touch particle i; blocks holds room for two rows.
-    void gatherRow(int i, Mat3** blocks);
+    // the springs that touch particle i, written over the blocks the row
+    // holds; blocks holds room for two rows. False, with nothing written,
+    // when the row's blocks are not those of the pattern.
+    bool gatherRow(int i, Mat3** blocks, const KindConstants& constants);
     void makeBlockPattern();
     void listSpringEnds();
+    // dF/dx and dF/dv cleared and laid out as the pattern's zero blocks.
+    void layOutJacobians();
     void layOutBlocks(SMatrise& J);
 };
 

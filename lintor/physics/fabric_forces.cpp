@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "lintor/physics/fabric.h"
+#include "lintor/physics/kind_constants.h"
 #include "lintor/sparse/parallel.h"
 
 namespace {
@@ -130,13 +131,21 @@ void Fabric::beregnF() {
     gatherRows();
 }
 
-// dF/dx and dF/dv hold exactly the zero blocks of the springs' pattern.
+// The pattern follows the springs. Rebuilt, dF/dx and dF/dv start as exactly
+// the pattern's zero blocks; kept, they hold the blocks of the evaluation
+// before, which the gathers zero and fill.
 void Fabric::startJacobians() {
-    dFdx.clear();
-    dFdv.clear();
     if (patternEdgeCount != mesh.edgeCount) {
         makeBlockPattern();
     }
+    if (matrixBuild == MatrixBuild::Rebuilt) {
+        layOutJacobians();
+    }
+}
+
+void Fabric::layOutJacobians() {
+    dFdx.clear();
+    dFdv.clear();
     layOutBlocks(dFdx);
     layOutBlocks(dFdv);
 }
@@ -146,6 +155,7 @@ void Fabric::startJacobians() {
 // evaluated on this thread when there is one.
 void Fabric::evaluateSprings() {
     const bool parallel = springsInSheet && stepsInParallel(mesh.vertexCount);
+    const KindConstants constants;
 #pragma omp parallel for schedule(dynamic, kParallelChunk) if (parallel)
     for (int e = 0; e < mesh.edgeCount; ++e) {
         const Spring& spring = *mesh.edges[e];
@@ -153,12 +163,21 @@ void Fabric::evaluateSprings() {
         const int b = spring.b;
         springStates[e] =
             springState(particle(x, b) - particle(x, a), particle(v, b) - particle(v, a),
-                        spring.rest, constantsFor(spring.kind));
+                        spring.rest, spring.kind, constants(spring.kind));
+    }
+}
+
+// Kept blocks that are not the pattern's (the springs changed, or a caller
+// changed the matrices) are laid out afresh, and every row gathers again.
+void Fabric::gatherRows() {
+    if (!gatherEveryRow()) {
+        layOutJacobians();
+        gatherEveryRow();
     }
 }
 
 // Each thread gathers into its own part of gatherBlocks.
-void Fabric::gatherRows() {
+bool Fabric::gatherEveryRow() {
     const int n = mesh.vertexCount;
     const bool parallel = stepsInParallel(n);
     const size_t perThread = 2 * static_cast<size_t>(longestPatternRow);
@@ -166,37 +185,62 @@ void Fabric::gatherRows() {
     if (gatherBlocks.size() < needed) {
         gatherBlocks.resize(needed);
     }
+    const KindConstants constants;
+    bool gathered = true;
 #pragma omp parallel if (parallel)
     {
         Mat3** blocks = gatherBlocks.data() + perThread * stepThread();
-#pragma omp for schedule(dynamic, kParallelChunk)
+#pragma omp for schedule(dynamic, kParallelChunk) reduction(&& : gathered)
         for (int i = 0; i < n; ++i) {
-            gatherRow(i, blocks);
+            gathered = gatherRow(i, blocks, constants) && gathered;
         }
     }
+    return gathered;
 }
 
+namespace {
+
+bool holds(const SNode* node, int row, int col) {
+    return node != nullptr && node->row == row && node->col == col;
+}
+
+}  // namespace
+
 // F starts from the particle's weight; the blocks start at zero.
-void Fabric::gatherRow(int i, Mat3** blocks) {
+bool Fabric::gatherRow(int i, Mat3** blocks, const KindConstants& constants) {
     Mat3** xBlocks = blocks;
     Mat3** vBlocks = blocks + longestPatternRow;
+    const int* columns = patternCol.data() + patternStart[i];
+    const int count = patternStart[i + 1] - patternStart[i];
     int slot = 0;
-    for (SNode *x = dFdx.rows[i], *v = dFdv.rows[i]; x != nullptr; x = x->next, v = v->next) {
+    for (SNode *x = dFdx.rows[i], *v = dFdv.rows[i]; x != nullptr || v != nullptr;
+         x = x->next, v = v->next) {
+        if (slot == count || !holds(x, i, columns[slot]) || !holds(v, i, columns[slot])) {
+            return false;
+        }
         xBlocks[slot] = &x->block;
         vBlocks[slot] = &v->block;
         ++slot;
+    }
+    if (slot != count) {
+        return false;
+    }
+    for (int k = 0; k < count; ++k) {
+        *xBlocks[k] = Mat3::zero();
+        *vBlocks[k] = Mat3::zero();
     }
 
     double f[3] = {0.0, 0.0, kGravity * w};
     for (int k = springEndStart[i]; k < springEndStart[i + 1]; ++k) {
         const SpringEnd& end = springEnds[k];
         const SpringState& s = springStates[end.spring];
+        const SpringConstants kindConstants = constants(s.kind);
         // Blocks (a, a), (a, b) at end a, (b, a), (b, b) at end b.
         const int first = end.atB ? 2 : 0;
         const int slots[2] = {end.atB ? end.otherSlot : diagonalSlot[i],
                               end.atB ? diagonalSlot[i] : end.otherSlot};
         for (int c = 0; c < 2; ++c) {
-            const SpringBlock block = springBlock(s, first + c);
+            const SpringBlock block = springBlock(s, kindConstants, first + c);
             *xBlocks[slots[c]] += block.dFdx;
             *vBlocks[slots[c]] += block.dFdv;
         }
@@ -205,4 +249,5 @@ void Fabric::gatherRow(int i, Mat3** blocks) {
     for (int c = 0; c < 3; ++c) {
         F(3 * i + c) = f[c];
     }
+    return true;
 }

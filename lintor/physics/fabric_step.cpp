@@ -13,7 +13,6 @@ SolveReport Fabric::step(const SolveSettings& solve) {
     const double h = dt;
     const int n = mesh.vertexCount;
     stepCount += 1;
-    A.clear();
     // Kept: M holds the first step's w, so the Z/X keys change gravity only, as they always have.
     if (massDirty) {
         buildMassMatrix();
@@ -42,8 +41,20 @@ void Fabric::buildMassMatrix() {
     }
 }
 
-// A = M - (h dF/dv + h^2 dF/dx), one matrix per operation.
+// A = M - (h dF/dv + h^2 dF/dx), one matrix per operation: written into the
+// blocks of the step before, or cleared and rebuilt.
 void Fabric::assembleSystemMatrix(double h) {
+    if (matrixBuild == MatrixBuild::Kept) {
+        if (writeSystemMatrixInPlace(h)) {
+            return;
+        }
+        updateScaledSMat(hdFdv, dFdv, h);
+        updateScaledSMat(h2dFdx, dFdx, h * h);
+        updateSumSMat(dFsum, hdFdv, h2dFdx);
+        updateDifferenceSMat(A, M, dFsum);
+        return;
+    }
+    A.clear();
     hdFdv.clear();
     h2dFdx.clear();
     dFsum.clear();

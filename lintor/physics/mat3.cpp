@@ -15,14 +15,7 @@ bool isZero(double v) {
     return v - kZeroTolerance <= 0 && v + kZeroTolerance >= 0;
 }
 
-// Shows the diagnostic and waits for one character; end of input goes on.
-void pause(const char* message) {
-    std::fputs(message, stdout);
-    std::fflush(stdout);
-    std::getchar();
-}
-
-ZeroPivotReport zeroPivotReport = pause;
+ZeroPivotReport zeroPivotReport = pauseOnZeroPivot;
 
 void addRow(Mat3& m, int to, int from) {
     for (int c = 0; c < 3; ++c) {
@@ -98,6 +91,12 @@ Mat3 invertMat3(const Mat3& B) {
     eliminateBackward(B, W, E);
     divideByPivots(W, E);
     return E;
+}
+
+void pauseOnZeroPivot(const char* message) {
+    std::fputs(message, stdout);
+    std::fflush(stdout);
+    std::getchar();
 }
 
 void reportZeroPivotsWith(ZeroPivotReport report) {

@@ -72,3 +72,6 @@ bool hasZeroPivot(const Mat3& B);
 // report, which is then called instead, with the same message, from the thread that inverts.
 using ZeroPivotReport = void (*)(const char* message);
 void reportZeroPivotsWith(ZeroPivotReport report);
+// The default report: the message on standard output, then a wait for one character (end of
+// input goes on).
+void pauseOnZeroPivot(const char* message);

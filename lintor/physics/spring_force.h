@@ -24,6 +24,16 @@
 // d, v_b - v_a, the directions and the force are single-precision vectors;
 // lengths, coefficients and the blocks are double. The pinned results depend
 // on the order of every operation below, not only on the formula.
+//
+// A state keeps u_b and G for sigma = +1 only: u_a = float(d (-1/L)) is
+// exactly -u_b and float(-g) exactly -float(g), since negation is exact and
+// rounding symmetric about zero. It keeps the spring's kind, not its
+// constants, which the rows that form the blocks look up from the same
+// tunables the evaluation read. So a state is 48 bytes, not 80, and every
+// number it gives is the same. A NaN's sign is another matter: a product of
+// two NaNs takes the sign of whichever operand the compiler puts first, so
+// the dump of a sheet that has blown up can show "nan" where it showed
+// "-nan" after any change of the code around these lines.
 #pragma once
 
 #include <cmath>
@@ -41,18 +51,16 @@ struct SpringConstants {
     double kd;  // damping constant, N s/m
 };
 
-// sigma of the blocks on the diagonal, (a, a) and (b, b), and off it.
-constexpr double kSigma[2] = {1.0, -1.0};
-
 // One spring evaluated: everything its force and blocks are made of.
 struct SpringState {
-    Vek3 force;         // on end a, N; end b takes its opposite
-    Vek3 direction[2];  // u_a, u_b
-    float G[2];         // G for each kSigma
-    double extension;   // e, m
-    double rate;        // s, m/s
-    SpringConstants k;
+    Vek3 force;        // on end a, N; end b takes its opposite
+    Vek3 direction;    // u_b; u_a is its opposite
+    float G;           // G for sigma = +1; for -1 its opposite
+    int kind;          // the spring's kind, whose constants form its blocks
+    double extension;  // e, m
+    double rate;       // s, m/s
 };
+static_assert(sizeof(SpringState) == 48, "a spring state is three 16-byte words");
 
 // Block 0 (a, a), 1 (a, b), 2 (b, a) or 3 (b, b) of one spring: dF/dx in
 // N/m, dF/dv in N s/m.
@@ -61,9 +69,10 @@ struct SpringBlock {
     Mat3 dFdv;
 };
 
-// d = x_b - x_a in metres, dv = v_b - v_a in m/s, rest in metres.
+// d = x_b - x_a in metres, dv = v_b - v_a in m/s, rest in metres; the
+// spring's kind and k its constants.
 [[gnu::always_inline]] inline SpringState springState(const Vek3& d, const Vek3& dv, double rest,
-                                                      SpringConstants k) {
+                                                      int kind, SpringConstants k) {
     const double lengthSquared = d.dot(d);
     double length = std::sqrt(lengthSquared);
     const double extension = length - rest;
@@ -79,32 +88,36 @@ struct SpringBlock {
 
     SpringState s;
     s.force = towardA.scaled(-k.ks * extension - k.kd * rate);
-    s.direction[0] = towardA;
-    s.direction[1] = towardB;
-    for (int i = 0; i < 2; ++i) {
-        s.G[i] = static_cast<float>(kSigma[i] * g);
-    }
+    s.direction = towardB;
+    s.G = static_cast<float>(g);
+    s.kind = kind;
     s.extension = extension;
     s.rate = rate;
-    s.k = k;
     return s;
 }
 
-[[gnu::always_inline]] inline SpringBlock springBlock(const SpringState& s, int block) {
+// u_a for end 0, u_b for end 1.
+[[gnu::always_inline]] inline Vek3 endDirection(const SpringState& s, int end) {
+    return end == 0 ? Vek3(-s.direction.x, -s.direction.y, -s.direction.z) : s.direction;
+}
+
+// k the constants of the spring's kind.
+[[gnu::always_inline]] inline SpringBlock springBlock(const SpringState& s, SpringConstants k,
+                                                      int block) {
     const int rowEnd = block / 2;
     const int colEnd = block % 2;
-    const Mat3 nnT = outer(s.direction[rowEnd], s.direction[colEnd]);
-    const double sigmaG = s.G[rowEnd == colEnd ? 0 : 1];
+    const Mat3 nnT = outer(endDirection(s, rowEnd), endDirection(s, colEnd));
+    const double sigmaG = rowEnd == colEnd ? s.G : -s.G;
     SpringBlock out;
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
-            out.dFdx(row, col) = row == col ? -s.k.ks * (sigmaG * s.extension + nnT(row, col)) -
-                                                  sigmaG * s.rate * s.k.kd
-                                            : -s.k.ks * nnT(row, col);
+            out.dFdx(row, col) =
+                row == col ? -k.ks * (sigmaG * s.extension + nnT(row, col)) - sigmaG * s.rate * k.kd
+                           : -k.ks * nnT(row, col);
         }
     }
     for (int e = 0; e < 9; ++e) {
-        out.dFdv.m[e] = -s.k.kd * nnT.m[e];
+        out.dFdv.m[e] = -k.kd * nnT.m[e];
     }
     return out;
 }

@@ -1,7 +1,6 @@
-// The tunables' table and their definitions. Each variable takes its start
-// value from its row; both are defined in this one file, so the table is
-// complete before the first variable reads it. The particle mass is a field
-// of the cloth, which gives it Fabric::kParticleMass itself.
+// The tunables' variables, their table and the spring constants, all expanded
+// from the rows of tunable_list.h. The variables and the table are defined in
+// this one file, in the rows' order.
 #include "lintor/physics/tunables.h"
 
 #include "lintor/physics/constants.h"
@@ -9,48 +8,55 @@
 
 double springScale = 1.0;
 
+#define TUNABLE(name, unit, start, ...) double name = start;
+#define FABRIC_TUNABLE(...)
+#include "lintor/physics/tunable_list.h"
+#undef TUNABLE
+#undef FABRIC_TUNABLE
+
+// A row as the table holds it, from the variable that holds its value.
+#define TUNABLE_ROW(name, variable, unit, start, spring, constant, up, down, label, format, line) \
+    Tunable{#name, &variable, unit,  start,  spring, SpringConstant::constant,                    \
+            up,    down,      label, format, line},
+#define TUNABLE(name, ...) TUNABLE_ROW(name, name, __VA_ARGS__)
+#define FABRIC_TUNABLE(name, ...) TUNABLE_ROW(name, fabric.name, __VA_ARGS__)
 const Tunable kTunables[] = {
-    {"dt", &dt, "s", 0.01},
-    {"STRETCH_KS", &STRETCH_KS, "N/m", 10000 / springScale},
-    {"STRETCH_KD", &STRETCH_KD, "N s/m", 0.0001 / springScale},
-    {"BEND_KS", &BEND_KS, "N/m", 10 / springScale},
-    {"BEND_KD", &BEND_KD, "N s/m", 0.0001 / springScale},
-    {"SHEAR_KS", &SHEAR_KS, "N/m", 10000 / springScale},
-    {"SHEAR_KD", &SHEAR_KD, "N s/m", 0.0001 / springScale},
-    {"w", &fabric.w, "kg", Fabric::kParticleMass},
+#include "lintor/physics/tunable_list.h"
 };
+#undef TUNABLE
+#undef FABRIC_TUNABLE
+#undef TUNABLE_ROW
 const size_t kTunableCount = sizeof kTunables / sizeof kTunables[0];
 
 namespace {
 
-double startOf(const double* value) {
-    for (const Tunable& tunable : kTunables) {
-        if (tunable.value == value) {
-            return tunable.start;
-        }
+// Sets the member of `constants` that a tunable is, when it is a constant of
+// springs of this kind.
+inline void takeConstant(SpringConstants& constants, int kind, int spring, SpringConstant constant,
+                         double value) {
+    if (kind != spring) {
+        return;
     }
-    return 0.0;
+    if (constant == SpringConstant::Stiffness) {
+        constants.ks = value;
+    } else if (constant == SpringConstant::Damping) {
+        constants.kd = value;
+    }
 }
 
 }  // namespace
 
-double dt = startOf(&dt);
-double STRETCH_KS = startOf(&STRETCH_KS);
-double STRETCH_KD = startOf(&STRETCH_KD);
-double BEND_KS = startOf(&BEND_KS);
-double BEND_KD = startOf(&BEND_KD);
-double SHEAR_KS = startOf(&SHEAR_KS);
-double SHEAR_KD = startOf(&SHEAR_KD);
-
+// Expanded from the rows rather than read from kTunables: every spring of
+// every force evaluation asks, and each row's test folds to one comparison of
+// constants.
 SpringConstants constantsFor(int kind) {
-    switch (kind) {
-        case STRETCH:
-            return {STRETCH_KS, STRETCH_KD};
-        case BEND:
-            return {BEND_KS, BEND_KD};
-        case SHEAR:
-            return {SHEAR_KS, SHEAR_KD};
-        default:
-            return {0.0, 0.0};
-    }
+    SpringConstants constants = {0.0, 0.0};
+#define TUNABLE(name, unit, start, spring, constant, ...) \
+    takeConstant(constants, kind, spring, SpringConstant::constant, name);
+#define FABRIC_TUNABLE(name, unit, start, spring, constant, ...) \
+    takeConstant(constants, kind, spring, SpringConstant::constant, fabric.name);
+#include "lintor/physics/tunable_list.h"
+#undef TUNABLE
+#undef FABRIC_TUNABLE
+    return constants;
 }

@@ -1,8 +1,9 @@
 // The cloth's tunables: the values that lintor's keys change while it runs,
-// and the time step, declared once in kTunables with their units and start
-// values. The keys add only their letters and overlay formats to this table
-// (kTuningKeys), and whatever must visit every tunable, such as a test that
-// restores them, walks it.
+// and the time step. Each is one row of tunable_list.h, which gives its unit,
+// start value, spring constant, keys and overlay text; the process-wide
+// variables below and the table kTunables are expanded from those rows, and
+// whatever must visit every tunable (the keys, the overlay, lintor-bench, a
+// test that restores them) walks the table.
 #pragma once
 
 #include <cstddef>
@@ -13,27 +14,64 @@
 // nothing changes it.
 extern double springScale;
 
-// The tunables but the particle mass, a field of the cloth (Fabric::w); each
-// is a row of kTunables, which gives its unit and start value.
-extern double dt;
-extern double STRETCH_KS;
-extern double STRETCH_KD;
-extern double BEND_KS;
-extern double BEND_KD;
-extern double SHEAR_KS;
-extern double SHEAR_KD;
+// The tunables but the particle mass, a field of the cloth (Fabric::w): dt
+// and the six spring and damping constants.
+#define TUNABLE(name, ...) extern double name;
+#define FABRIC_TUNABLE(...)
+#include "lintor/physics/tunable_list.h"
+#undef TUNABLE
+#undef FABRIC_TUNABLE
 
+// The spring column of a tunable that is no spring constant.
+constexpr int kNoSpring = -1;
+// The key column of a tunable that no key changes.
+constexpr unsigned char kNoKey = '\0';
+
+// Which member of a spring kind's SpringConstants a tunable is.
+enum class SpringConstant { None, Stiffness, Damping };
+
+// One row of tunable_list.h; its columns say what each field holds.
 struct Tunable {
-    const char* name;  // the variable's name in the code
-    double* value;     // the live value, read by every force evaluation and step
-    const char* unit;  // SI: s, N/m, N s/m, kg
-    double start;      // the value at start-up, in unit
+    const char* name;
+    double* value;  // the live value, read by every force evaluation and step
+    const char* unit;
+    double start;
+    int spring;
+    SpringConstant constant;
+    unsigned char up;
+    unsigned char down;
+    const char* label;
+    const char* format;
+    int overlayLine;
 };
 
-// dt, the six spring and damping constants, and the particle mass w of the
-// process-wide cloth.
+// Every row of tunable_list.h, in its order.
 extern const Tunable kTunables[];
 extern const size_t kTunableCount;
+
+// The overlay line of every row, in the rows' order, known at compile time so that the overlay
+// sizes its texts by the lines the rows name.
+constexpr int kTunableOverlayLines[] = {
+#define TUNABLE(name, unit, start, spring, constant, up, down, label, format, line) line,
+#define FABRIC_TUNABLE TUNABLE
+#include "lintor/physics/tunable_list.h"
+#undef TUNABLE
+#undef FABRIC_TUNABLE
+};
+
+// How many different overlay lines the rows name.
+constexpr int tunableOverlayLineCount() {
+    constexpr int rows = sizeof kTunableOverlayLines / sizeof kTunableOverlayLines[0];
+    int count = 0;
+    for (int i = 0; i < rows; ++i) {
+        int first = 0;  // the first row that names row i's line
+        while (kTunableOverlayLines[first] != kTunableOverlayLines[i]) {
+            ++first;
+        }
+        count += first == i ? 1 : 0;
+    }
+    return count;
+}
 
 // The dt that a reset of the cloth puts back: 0.01 as a single-precision
 // constant widened, 0.009999999776482582 s, not the start value 0.01 exactly.

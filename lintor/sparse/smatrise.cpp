@@ -2,10 +2,12 @@
 //
 // Every result row of scaleSMat, addSMat and subSMat is built by appending,
 // so sorted inputs give sorted results and each operation is linear in the
-// lengths of the rows it merges.
+// lengths of the rows it merges. Their update forms walk the same merge
+// along C's row and write each block into the node that is already there;
+// both forms compute every block with the one function of its operation, so
+// their bits cannot differ.
 #include "lintor/sparse/smatrise.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -16,9 +18,6 @@
 namespace {
 
 constexpr int kInitialPoolCapacity = 100000;
-// A full pool grows by this fraction of its capacity, so its slots are never
-// more than an eighth above the most nodes that were free at once.
-constexpr int kPoolGrowthDivisor = 8;
 // Nodes carved from one heap block. A block is 5.8 MB: the heap's header and
 // the rounding to whole pages waste one page of it (a block of 4096 nodes
 // lost 1.1 %), and pages that are never written cost no memory, so a small
@@ -109,18 +108,13 @@ void freeNode(SNode* node) {
     nodePool[poolTop++] = node;
 }
 
-// The slot array holds at most one slot per node, 8 bytes beside a node's
-// 88 (at 400 x 400, 16.5 M slots once every node is free), and grows in small
-// steps. realloc keeps the entries without a second array beside the first:
-// the heap moves a block this large by remapping its pages, and pages never
-// written cost no memory. Doubling through a fresh array, as before, held
-// old and new at once and reserved up to twice the slots: lintor-bench at
-// 400 x 400 peaked at 1.84 GB resident (11.5 kB a particle), 1.76 GB
-// (11.0 kB) with this.
+// realloc keeps the entries without a second array beside the first: the
+// heap moves a block this large by remapping its pages, and pages never
+// written cost no memory, so the doubled capacity costs only the slots that
+// are filled. Doubling through a fresh array held old and new at once.
 void growPool() {
-    const int grown = poolCapacity + std::max(1, poolCapacity / kPoolGrowthDivisor);
-    nodePool = resizeSlots(nodePool, grown);
-    poolCapacity = grown;
+    nodePool = resizeSlots(nodePool, 2 * poolCapacity);
+    poolCapacity *= 2;
 }
 
 SMatrise::~SMatrise() {
@@ -210,71 +204,202 @@ void mulSMatVek(Array& y, const SMatrise& A, const Array& x) {
     }
 }
 
+namespace {
+
+// The rows an operation reads and writes: one row of C (and of B) for every
+// row of A, so a shorter head array would be read and written past its end.
+void requireRows(const SMatrise& C, const SMatrise& A, const char* message) {
+    if (C.nRows < A.nRows) {
+        fatalError(message);
+    }
+}
+
+void requireRows(const SMatrise& C, const SMatrise& A, const SMatrise& B, const char* message) {
+    if (C.nRows < A.nRows || B.nRows < A.nRows) {
+        fatalError(message);
+    }
+}
+
+// Whether node c is the one the operation makes from node `from`: same row
+// and column.
+bool samePlace(const SNode* c, const SNode* from) {
+    return c != nullptr && c->row == from->row && c->col == from->col;
+}
+
+// Writes every row i < rows of an operation's result into C with
+// rowInto(i), which says whether C's row had the blocks of the result; C's
+// rows from `rows` on are empty in the result. Returns whether every row of
+// C had them. The rows are written independently, so they split across
+// threads on a large matrix.
+template <typename RowInto>
+bool writeKeptRows(const SMatrise& C, int rows, RowInto rowInto) {
+    bool kept = true;
+#pragma omp parallel for schedule(dynamic, kParallelChunk) reduction(&& : kept) \
+    if (stepsInParallel(rows))
+    for (int i = 0; i < rows; ++i) {
+        kept = rowInto(i) && kept;
+    }
+    for (int i = rows; i < C.nRows && kept; ++i) {
+        kept = C.rows[i] == nullptr;
+    }
+    return kept;
+}
+
+void scaleBlock(double* out9, const SNode* a, double s) {
+    for (int k = 0; k < 9; ++k) {
+        out9[k] = a->block.m[k] * s;
+    }
+}
+
+// Row i of s A written into the row of C that starts at c; false as soon as
+// C's row differs from the result's.
+bool scaleRowInto(SNode* c, const SNode* a, double s) {
+    for (; a != nullptr; a = a->next, c = c->next) {
+        if (!samePlace(c, a)) {
+            return false;
+        }
+        scaleBlock(c->block.m, a, s);
+    }
+    return c == nullptr;
+}
+
+constexpr const char* kScaleFailure = "Feil i scaleSMat\n";
+
+}  // namespace
+
 void scaleSMat(SMatrise& C, const SMatrise& A, double s) {
+    requireRows(C, A, kScaleFailure);
     C.clear();
     for (int i = 0; i < A.nRows; ++i) {
         RowBuilder out(&C.rows[i]);
         for (const SNode* a = A.rows[i]; a != nullptr; a = a->next) {
             SNode* node = takeNode(a->row, a->col);
-            for (int k = 0; k < 9; ++k) {
-                node->block.m[k] = a->block.m[k] * s;
-            }
+            scaleBlock(node->block.m, a, s);
             out.append(node);
         }
+    }
+}
+
+void updateScaledSMat(SMatrise& C, const SMatrise& A, double s) {
+    requireRows(C, A, kScaleFailure);
+    if (!writeKeptRows(C, A.nRows, [&](int i) { return scaleRowInto(C.rows[i], A.rows[i], s); })) {
+        scaleSMat(C, A, s);
     }
 }
 
 namespace {
 
-// Merges row i of A and B by column into C, each block written straight
-// into its new node: combine(a, b) of a column present in both, copy(a) of a
-// column only in A, onlyB(b) of a column only in B, each a function of one
-// element.
+// One step of the merge of two rows by column: the block of the column that
+// comes next (from A, from B or from both, as fromA and fromB say) written
+// into out9: combine(a, b) of a column present in both, a copy of a column
+// only in A, onlyB(b) of a column only in B, each a function of one element.
 template <typename Combine, typename OnlyB>
-void mergeSMat(SMatrise& C, const SMatrise& A, const SMatrise& B, Combine combine, OnlyB onlyB) {
-    C.clear();
-    for (int i = 0; i < A.nRows; ++i) {
-        RowBuilder out(&C.rows[i]);
-        const SNode* a = A.rows[i];
-        const SNode* b = B.rows[i];
-        while (a != nullptr || b != nullptr) {
-            const bool fromA = b == nullptr || (a != nullptr && a->col <= b->col);
-            const bool fromB = a == nullptr || (b != nullptr && b->col <= a->col);
-            const SNode* at = fromA ? a : b;
-            SNode* node = takeNode(at->row, at->col);
-            double* out9 = node->block.m;
-            if (fromA && fromB) {
-                for (int k = 0; k < 9; ++k) {
-                    out9[k] = combine(a->block.m[k], b->block.m[k]);
-                }
-            } else if (fromA) {
-                for (int k = 0; k < 9; ++k) {
-                    out9[k] = a->block.m[k];
-                }
-            } else {
-                for (int k = 0; k < 9; ++k) {
-                    out9[k] = onlyB(b->block.m[k]);
-                }
-            }
-            out.append(node);
-            if (fromA) {
-                a = a->next;
-            }
-            if (fromB) {
-                b = b->next;
-            }
+void mergeBlock(double* out9, const SNode* a, const SNode* b, bool fromA, bool fromB,
+                Combine combine, OnlyB onlyB) {
+    if (fromA && fromB) {
+        for (int k = 0; k < 9; ++k) {
+            out9[k] = combine(a->block.m[k], b->block.m[k]);
+        }
+    } else if (fromA) {
+        for (int k = 0; k < 9; ++k) {
+            out9[k] = a->block.m[k];
+        }
+    } else {
+        for (int k = 0; k < 9; ++k) {
+            out9[k] = onlyB(b->block.m[k]);
         }
     }
 }
 
+// Walks the merge of rows a and B by column, calling next(at, a, b, fromA,
+// fromB) for every block of the result, at the node it is made from, until
+// next returns false; returns whether the walk reached the rows' ends.
+template <typename Next>
+bool walkMerge(const SNode* a, const SNode* b, Next next) {
+    while (a != nullptr || b != nullptr) {
+        const bool fromA = b == nullptr || (a != nullptr && a->col <= b->col);
+        const bool fromB = a == nullptr || (b != nullptr && b->col <= a->col);
+        if (!next(fromA ? a : b, a, b, fromA, fromB)) {
+            return false;
+        }
+        if (fromA) {
+            a = a->next;
+        }
+        if (fromB) {
+            b = b->next;
+        }
+    }
+    return true;
+}
+
+// Merges row i of A and B by column into C, each block written straight
+// into its new node.
+template <typename Combine, typename OnlyB>
+void mergeSMat(SMatrise& C, const SMatrise& A, const SMatrise& B, const char* failure,
+               Combine combine, OnlyB onlyB) {
+    requireRows(C, A, B, failure);
+    C.clear();
+    for (int i = 0; i < A.nRows; ++i) {
+        RowBuilder out(&C.rows[i]);
+        walkMerge(A.rows[i], B.rows[i],
+                  [&](const SNode* at, const SNode* a, const SNode* b, bool fromA, bool fromB) {
+                      SNode* node = takeNode(at->row, at->col);
+                      mergeBlock(node->block.m, a, b, fromA, fromB, combine, onlyB);
+                      out.append(node);
+                      return true;
+                  });
+    }
+}
+
+// The merge written into the blocks C holds; rebuilt by mergeSMat when a row
+// of C differs from the result's.
+template <typename Combine, typename OnlyB>
+void updateMergedSMat(SMatrise& C, const SMatrise& A, const SMatrise& B, const char* failure,
+                      Combine combine, OnlyB onlyB) {
+    requireRows(C, A, B, failure);
+    const bool kept = writeKeptRows(C, A.nRows, [&](int i) {
+        SNode* c = C.rows[i];
+        const bool whole =
+            walkMerge(A.rows[i], B.rows[i],
+                      [&](const SNode* at, const SNode* a, const SNode* b, bool fromA, bool fromB) {
+                          if (!samePlace(c, at)) {
+                              return false;
+                          }
+                          mergeBlock(c->block.m, a, b, fromA, fromB, combine, onlyB);
+                          c = c->next;
+                          return true;
+                      });
+        return whole && c == nullptr;
+    });
+    if (!kept) {
+        mergeSMat(C, A, B, failure, combine, onlyB);
+    }
+}
+
+constexpr const char* kAddFailure = "Feil i addSMat\n";
+constexpr const char* kSubFailure = "Feil i subSMat\n";
+
+// Lambdas rather than functions, so that every operation's merge is its own
+// instance with the element's arithmetic inline.
+constexpr auto sum = [](double a, double b) { return a + b; };
+constexpr auto difference = [](double a, double b) { return a - b; };
+constexpr auto same = [](double b) { return b; };
+constexpr auto negated = [](double b) { return -b; };
+
 }  // namespace
 
 void addSMat(SMatrise& C, const SMatrise& A, const SMatrise& B) {
-    mergeSMat(
-        C, A, B, [](double a, double b) { return a + b; }, [](double b) { return b; });
+    mergeSMat(C, A, B, kAddFailure, sum, same);
 }
 
 void subSMat(SMatrise& C, const SMatrise& A, const SMatrise& B) {
-    mergeSMat(
-        C, A, B, [](double a, double b) { return a - b; }, [](double b) { return -b; });
+    mergeSMat(C, A, B, kSubFailure, difference, negated);
+}
+
+void updateSumSMat(SMatrise& C, const SMatrise& A, const SMatrise& B) {
+    updateMergedSMat(C, A, B, kAddFailure, sum, same);
+}
+
+void updateDifferenceSMat(SMatrise& C, const SMatrise& A, const SMatrise& B) {
+    updateMergedSMat(C, A, B, kSubFailure, difference, negated);
 }

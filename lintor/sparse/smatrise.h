@@ -3,7 +3,8 @@
 // particle p, so element (3i + r, 3j + c) of the scalar matrix is block
 // (i, j) element (r, c).
 //
-// Matrices are rebuilt every time step. Their nodes therefore never go back
+// Matrices are rebuilt every time step, or written into in place where they
+// already hold the blocks a rebuild would give them. Their nodes never go back
 // to the heap: they move between row lists and one process-wide stack of
 // free nodes (last freed, first reused), so a steady-state step allocates
 // nothing.
@@ -22,8 +23,8 @@ struct SNode {
 };
 
 // The process-wide pool of free nodes, a stack of nodePool[0 .. poolTop - 1].
-// Its 100000 slots are allocated before main; it only grows, by an eighth of
-// its capacity at a time.
+// Its 100000 slots are allocated before main; it only grows, doubling its
+// capacity at a time.
 extern SNode** nodePool;
 extern int poolCapacity;
 extern int poolTop;
@@ -36,7 +37,7 @@ inline SNode* newNode(int row, int col, const Mat3* block, SNode* next);
 inline SNode* takeNode(int row, int col);
 // Pushes the node onto the pool (growing it when full); contents unchanged.
 void freeNode(SNode* node);
-// Grows the pool's slot array by an eighth, keeping every entry.
+// Doubles the pool's slot array, keeping every entry.
 void growPool();
 
 class SMatrise {
@@ -104,9 +105,24 @@ inline SNode* newNode(int row, int col, const Mat3* block, SNode* next) {
 
 // y = A x. y and x are different Arrays.
 void mulSMatVek(Array& y, const SMatrise& A, const Array& x);
+
+// C is cleared and rebuilt from the pool. C is a different matrix from A and
+// B and has at least A's block rows, and so has B: anything else is fatal.
 // C = s A.
 void scaleSMat(SMatrise& C, const SMatrise& A, double s);
 // C = A + B.
 void addSMat(SMatrise& C, const SMatrise& A, const SMatrise& B);
 // C = A - B.
 void subSMat(SMatrise& C, const SMatrise& A, const SMatrise& B);
+
+// The same results, the same blocks in the same order with the same bits,
+// written into the blocks C already holds when every row of C has the row,
+// columns and order the operation would give it; otherwise C is cleared and
+// rebuilt by the operation above. Kept blocks take nothing from the pool, so
+// their rows are written on several threads on a large matrix.
+// C = s A.
+void updateScaledSMat(SMatrise& C, const SMatrise& A, double s);
+// C = A + B.
+void updateSumSMat(SMatrise& C, const SMatrise& A, const SMatrise& B);
+// C = A - B.
+void updateDifferenceSMat(SMatrise& C, const SMatrise& A, const SMatrise& B);

@@ -1,6 +1,7 @@
 // The command lines of lintor, vevra and our tools, as a user meets them: --help and --version
 // answer on standard output with status 0 and touch nothing, an option nobody knows is refused
-// on standard error with status 2, and GLUT's own X options still reach GLUT.
+// on standard error with status 2, also where no display can be opened, and GLUT's own X
+// options still reach GLUT.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,6 +28,9 @@ std::string refusal(const std::string& tool, const std::string& what, const std:
     return tool + ": " + what + " '" + arg + "'\nTry '" + tool + " --help' for more information.\n";
 }
 
+// A display name that no X server answers to: a program given it runs without a display.
+constexpr const char* kNoDisplay = ":none";
+
 std::vector<Case> cases() {
     const std::string version = " " CLOTH_VERSION "\n";
     std::vector<Case> all = {
@@ -34,10 +38,61 @@ std::vector<Case> cases() {
         {VEVRA_PROGRAM, {"-display", ":0", "--version"}, 0, "vevra" + version, "", ""},
         {VEVRA_PROGRAM, {"--frob"}, 2, "", "", refusal("vevra", "unknown option", "--frob")},
         {VEVRA_PROGRAM, {"stray"}, 2, "", "", refusal("vevra", "unexpected argument", "stray")},
+        {VEVRA_PROGRAM,
+         {"-display", kNoDisplay, "--frob"},
+         2,
+         "",
+         "",
+         refusal("vevra", "unknown option", "--frob")},
+        {VEVRA_PROGRAM,
+         {"-sync", "-geometry"},
+         2,
+         "",
+         "",
+         "vevra: missing value for -geometry\nTry 'vevra --help' for more information.\n"},
+        {VEVRA_PROGRAM,
+         {"--grid", "3"},
+         2,
+         "",
+         "",
+         "vevra: bad value for --grid: '3' (expected a whole number from 4 to 64)\nTry 'vevra "
+         "--help' for more information.\n"},
+        {VEVRA_PROGRAM,
+         {"--fit", "--iterations", "10001"},
+         2,
+         "",
+         "",
+         "vevra: bad value for --iterations: '10001' (expected a whole number from 1 to "
+         "10000)\nTry 'vevra --help' for more information.\n"},
+        {VEVRA_PROGRAM,
+         {"--run", "--grid"},
+         2,
+         "",
+         "",
+         "vevra: missing value for --grid\nTry 'vevra --help' for more information.\n"},
+        {VEVRA_PROGRAM,
+         {"--dump-every", "5"},
+         2,
+         "",
+         "",
+         "vevra: --dump-every needs --run: without it every step is dumped\nTry 'vevra --help' "
+         "for more information.\n"},
         {LINTOR_PROGRAM, {"--help"}, 0, "Usage: lintor ", "Exit status", ""},
         {LINTOR_PROGRAM, {"-display", ":0", "--version"}, 0, "lintor" + version, "", ""},
         {LINTOR_PROGRAM, {"--frob"}, 2, "", "", refusal("lintor", "unknown option", "--frob")},
         {LINTOR_PROGRAM, {"stray"}, 2, "", "", refusal("lintor", "unexpected argument", "stray")},
+        {LINTOR_PROGRAM,
+         {"--frob", "-display", kNoDisplay},
+         2,
+         "",
+         "",
+         refusal("lintor", "unknown option", "--frob")},
+        {LINTOR_PROGRAM,
+         {"--sweeps", "12", "-display"},
+         2,
+         "",
+         "",
+         "lintor: missing value for -display\nTry 'lintor --help' for more information.\n"},
         {LINTOR_PROGRAM,
          {"--sweeps", "0"},
          2,
@@ -45,6 +100,12 @@ std::vector<Case> cases() {
          "",
          "lintor: bad value for --sweeps: '0' (expected a whole number from 1 to 100000)\nTry "
          "'lintor --help' for more information.\n"},
+        {LINTOR_PROGRAM,
+         {"--press", "AP"},
+         2,
+         "",
+         "",
+         "lintor: 'P' in --press is not a tuning key\nTry 'lintor --help' for more information.\n"},
         {LINTOR_BENCH_PROGRAM, {"--help"}, 0, "Usage: lintor-bench ", "Exit status", ""},
         {LINTOR_BENCH_PROGRAM, {"--version"}, 0, "lintor-bench" + version, "", ""},
         {LINTOR_BENCH_PROGRAM,
@@ -62,6 +123,35 @@ std::vector<Case> cases() {
          "",
          "",
          refusal("lintor-data", "unexpected argument", "b")},
+        {VEVRA_BENCH_PROGRAM, {"--help"}, 0, "Usage: vevra-bench ", "Exit status", ""},
+        {VEVRA_BENCH_PROGRAM, {"--version"}, 0, "vevra-bench" + version, "", ""},
+        {VEVRA_BENCH_PROGRAM,
+         {"--frob"},
+         2,
+         "",
+         "",
+         refusal("vevra-bench", "unknown option", "--frob")},
+        {VEVRA_BENCH_PROGRAM,
+         {"--steps", "ten"},
+         2,
+         "",
+         "",
+         "vevra-bench: bad value for --steps: 'ten' (expected a whole number from 0 to "
+         "100000000)\nTry 'vevra-bench --help' for more information.\n"},
+        {VEVRA_BENCH_PROGRAM,
+         {"--dump", "no-such-folder"},
+         2,
+         "",
+         "",
+         "vevra-bench: --dump: 'no-such-folder' is not a folder\nTry 'vevra-bench --help' for "
+         "more information.\n"},
+        {VEVRA_BENCH_PROGRAM,
+         {"--trace", "-", "--compare", "-"},
+         2,
+         "",
+         "",
+         "vevra-bench: --trace - and --compare - cannot share standard output\nTry "
+         "'vevra-bench --help' for more information.\n"},
         {OWN_DISPLAY_PROGRAM, {"--help"}, 0, "Usage: own_display COMMAND", "Xvfb", ""},
         {OWN_DISPLAY_PROGRAM, {"--version"}, 0, "own_display" + version, "", ""},
         {OWN_DISPLAY_PROGRAM,

@@ -1,7 +1,7 @@
 // The installed programs as a user meets them after `cmake --install build --prefix P` and a
 // later move of P: vevra builds every program from the files installed beside it, with the
 // source tree's folder hidden from it, and lintor, started where its input files are not,
-// reports each missing one and takes the installed copy.
+// says once for each missing one that it takes the installed copy.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,15 +68,14 @@ TEST_F(InstallTest, MovedLintorTakesEachMissingInputFileFromItsInstalledCopy) {
     ASSERT_TRUE(lintor.waitForWindow("Lintor CPU"));
     lintor.requestClose();
     ASSERT_TRUE(lintor.waitForExit(0));
-    const std::string data = m_prefix + "/share/cloth/lintor/";
-    EXPECT_EQ(lintor.standardError(),
-              "logo.tga: No such file or directory\n"
-              "logo.tga mangler i arbeidskatalogen; bruker " +
-                  data + "logo.tga i stedet\n" +
-                  "can't open teksturer/img062.jpg\n"
-                  "teksturer/img062.jpg: No such file or directory\n"
-                  "teksturer/img062.jpg mangler i arbeidskatalogen; bruker " +
-                  data + "teksturer/img062.jpg i stedet\n")
+    // Each file said once, as the copy taken: no failure to read the missing one before it.
+    const auto taken = [this](const std::string& file) {
+        return file + " mangler i arbeidskatalogen; bruker " + m_prefix + "/share/cloth/lintor/" +
+               file + " i stedet\n";
+    };
+    EXPECT_EQ(lintor.standardError(), taken("logo.tga") + taken("teksturer/img062.jpg"))
+        << lintor.report();
+    EXPECT_EQ(lintor.standardOutput().find("Unable to load TGA File!"), std::string::npos)
         << lintor.report();
     EXPECT_TRUE(std::filesystem::is_regular_file(m_prefix + "/bin/lintor-bench"));
 }

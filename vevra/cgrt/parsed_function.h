@@ -31,6 +31,9 @@ struct Function {
     std::vector<Param> params;
     std::string body;             // GLSL text of the body, braces included
     std::vector<size_t> callees;  // indices of earlier functions it calls
+    // Its cost (program_cost.h), with what it calls.
+    size_t inlinedTerms = 0;
+    size_t chain = 0;
 };
 
 // Ends a translation; line 0 when no line of the file is concerned.

@@ -6,7 +6,7 @@
 // translation with a log line "line N: what was wrong" ("line N of FILE: ..."
 // in an included file). Nesting, the size of an expression, the size of the
 // GLSL text and what the GLSL compiler builds from it once every call is
-// inlined (cost_bound.h) are bounded, so that hostile input can exhaust
+// inlined and every loop run (program_cost.h) are bounded, so that hostile input can exhaust
 // neither the translator's stack nor the stack, memory or time of the GLSL
 // compiler it is handed to, and the work is linear in the size of the input.
 //
@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "vevra/cgrt/program_cost.h"
 
 namespace cgrt {
 
@@ -67,6 +69,7 @@ struct Translation {
     std::string glsl;
     std::vector<UniformParam> uniforms;  // the entry's uniform parameters, in order
     std::string log;                     // why the translation failed
+    ProgramCost cost;                    // of an accepted one, within every limit
     // The paths of the included files, by their source string number in the
     // GLSL text's #line directives; 0, the program file itself, is "".
     std::vector<std::string> files;

@@ -88,23 +88,25 @@ FlatCloth::FlatCloth(const Fabric& built)
 void FlatCloth::beregnF() {
     std::fill(dFdx.begin(), dFdx.end(), 0.0);
     std::fill(dFdv.begin(), dFdv.end(), 0.0);
+    const KindConstants constants;
     for (size_t e = 0; e < springs.size(); ++e) {
         const SpringEnds& spring = springs[e];
         const int a = spring.a;
         const int b = spring.b;
         states[e] = springState(particle(x, b) - particle(x, a), particle(v, b) - particle(v, a),
-                                spring.rest, constantsFor(spring.kind));
+                                spring.rest, spring.kind, constants(spring.kind));
     }
     for (int p = 0; p < n; ++p) {
         double f[3] = {0.0, 0.0, kGravity * w};
         for (int k = rowSpringStart[p]; k < rowSpringStart[p + 1]; ++k) {
             const RowSpring& end = rowSprings[k];
             const SpringState& s = states[end.spring];
+            const SpringConstants kindConstants = constants(s.kind);
             const int first = end.atB ? 2 : 0;
             const int slots[2] = {end.atB ? end.otherSlot : diagSlot[p],
                                   end.atB ? diagSlot[p] : end.otherSlot};
             for (int c = 0; c < 2; ++c) {
-                const SpringBlock block = springBlock(s, first + c);
+                const SpringBlock block = springBlock(s, kindConstants, first + c);
                 double* kx = &dFdx[9 * static_cast<size_t>(slots[c])];
                 double* kv = &dFdv[9 * static_cast<size_t>(slots[c])];
                 for (int e = 0; e < 9; ++e) {

@@ -67,8 +67,9 @@ TEST(LintorBenchTest, BadArgumentsAreRefusedWithStatusTwo) {
     }
     const ToolRun help = run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* text : {"--grid N", "--dump", "--sweeps N", "--tolerance R", "--max-sweeps M",
-                             "--press KEYS", "A / S  STRETCH KS", "--trace FILE", "Exit status"}) {
+    for (const char* text :
+         {"--grid N", "--dump", "--sweeps N", "--tolerance R", "--max-sweeps M", "--press KEYS",
+          "A / S  STRETCH_KS", "--trace FILE", "--rebuild", "Exit status"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     const ToolRun version = run("--version");
@@ -146,11 +147,12 @@ TEST(LintorBenchTest, TheDumpHoldsOneFullPrecisionLinePerParticle) {
     EXPECT_EQ(lines(small.out).size(), 9u);
 }
 
-TEST(LintorBenchTest, NeitherMeasuringNorNineGivenSweepsChangeTheDump) {
+TEST(LintorBenchTest, NeitherMeasuringNorNineGivenSweepsNorTheRebuildChangeTheDump) {
     ScratchFolder folder;
     const std::string plain = run("--steps 40 --dump").out;
     ASSERT_EQ(lines(plain).size(), 400u);
     EXPECT_EQ(run("--steps 40 --sweeps 9 --dump").out, plain);
+    EXPECT_EQ(run("--steps 40 --rebuild --dump").out, plain);
     EXPECT_EQ(run("--steps 40 --trace " + (folder / "t.csv") + " --dump").out, plain);
     EXPECT_NE(run("--steps 40 --sweeps 10 --dump").out, plain);
 }
@@ -296,6 +298,23 @@ TEST(LintorBenchTest, TheToleranceModeReachesItsToleranceOrSaysItDidNot) {
                                       std::to_string(missed) + " steps"),
               std::string::npos)
         << cappedLines.back();
+}
+
+// Standard output redirected to a file, and the trace given that file's name or /dev/stdout:
+// the file holds the trace alone, as with '-', not the timing written over its start; beside
+// --dump it is refused, as '-' is, and the file keeps nothing of either.
+TEST(LintorBenchTest, ATraceNamingStandardOutputsFileIsStandardOutput) {
+    ScratchFolder folder;
+    const std::string traced = run("--steps 3 --trace -").out;
+    ASSERT_EQ(traced.substr(0, 2), "# ");
+    const std::string file = folder / "out.csv";
+    for (const std::string& name : {std::string("/dev/stdout"), file}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run("--steps 3 --trace " + name + " > " + file).status, 0);
+        EXPECT_EQ(folder.read("out.csv"), traced);
+        EXPECT_EQ(run("--steps 3 --dump --trace " + name + " > " + file).status, 2);
+        EXPECT_EQ(folder.read("out.csv"), "");
+    }
 }
 
 TEST(LintorBenchTest, ATraceThatCannotBeWrittenEndsWithStatusOne) {

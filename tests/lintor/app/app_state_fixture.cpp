@@ -4,6 +4,7 @@
 
 #include "lintor/app/app_state.h"
 #include "lintor/app/keyboard.h"
+#include "lintor/app/sheet_watch.h"
 #include "lintor/physics/constants.h"
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/tunables.h"
@@ -33,6 +34,7 @@ void AppStateTest::SetUp() {
     solveOptions = SolveOptions();
     lastSolve = SolveReport();
     resetCloth();
+    startWatch();
     for (size_t i = 0; i < kTunableCount; ++i) {
         *kTunables[i].value = kTunables[i].start;
     }

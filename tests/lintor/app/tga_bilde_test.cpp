@@ -115,6 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                  header(kRle, 7, 1, 24) + Bytes{0x83, 1, 2, 3} +
                      Bytes{0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12},
                  7, 1, 3, Bytes{3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}},
+        // 0x80: the shortest run, one pixel once, then 0x81: a pixel twice.
+        Accepted{"rle run of one pixel",
+                 header(kRle, 3, 1, 24) + Bytes{0x80, 1, 2, 3} + Bytes{0x81, 4, 5, 6}, 3, 1, 3,
+                 Bytes{3, 2, 1, 6, 5, 4, 6, 5, 4}},
         Accepted{"rle 32 bit run keeps alpha", header(kRle, 2, 1, 32) + Bytes{0x81, 1, 2, 3, 4}, 2,
                  1, 4, Bytes{3, 2, 1, 4, 3, 2, 1, 4}},
         // Little-endian 0x7FFF, 0x8000 and 0x7C1F (red and blue full, green zero): five bits

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <vector>
 
 #include "app_state_fixture.h"
@@ -87,24 +89,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 using KeyTest = AppStateTest;
 
-// The key table adds keys to the tunables and lists no value of its own: each row's value is a
-// tunable, and every tunable that a key can change (all but dt) has exactly one row.
-TEST(TuningKeyTableTest, GivesEveryTunableButDtOneRow) {
-    for (size_t i = 0; i < kTuningKeyCount; ++i) {
-        int matches = 0;
-        for (size_t t = 0; t < kTunableCount; ++t) {
-            const Tunable& tunable = kTunables[t];
-            matches += tunable.value == kTuningKeys[i].value;
-        }
-        EXPECT_EQ(matches, 1) << kTuningKeys[i].label;
-    }
+// A new row cannot take a key that is taken: the keys of the rows are distinct lower-case
+// letters, none of them a control key, and a row has both its keys or neither (only dt).
+TEST(TunableKeysTest, AreDistinctAndLeaveTheControlKeysAlone) {
+    std::set<unsigned char> taken = {'p', 'r', 'c'};
     for (size_t t = 0; t < kTunableCount; ++t) {
         const Tunable& tunable = kTunables[t];
-        int rows = 0;
-        for (size_t i = 0; i < kTuningKeyCount; ++i) {
-            rows += kTuningKeys[i].value == tunable.value;
+        SCOPED_TRACE(tunable.name);
+        if (tunable.up == kNoKey || tunable.down == kNoKey) {
+            EXPECT_EQ(tunable.up, tunable.down);
+            EXPECT_EQ(tunable.value, &dt);
+            continue;
         }
-        EXPECT_EQ(rows, tunable.value == &dt ? 0 : 1) << tunable.name;
+        for (const unsigned char key : {tunable.up, tunable.down}) {
+            EXPECT_TRUE(std::islower(key)) << key;
+            EXPECT_TRUE(taken.insert(key).second) << key;
+        }
     }
 }
 

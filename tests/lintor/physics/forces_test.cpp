@@ -34,6 +34,32 @@ void place(Fabric& f, int p, double x, double y, double z) {
     f.x(3 * p + 2) = z;
 }
 
+// Each spring kind reads its own two rows of the tunables and nothing else: every tunable is
+// given a value of its own first, dt and the mass included, so a row read for the wrong kind
+// or the wrong member shows.
+TEST(ForcesTest, EachSpringKindReadsItsOwnConstants) {
+    GlobalsGuard guard;
+    for (size_t i = 0; i < kTunableCount; ++i) {
+        *kTunables[i].value = 100.0 + double(i);
+    }
+    const struct {
+        int kind;
+        double ks;
+        double kd;
+    } cases[] = {
+        {STRETCH, STRETCH_KS, STRETCH_KD},
+        {BEND, BEND_KS, BEND_KD},
+        {SHEAR, SHEAR_KS, SHEAR_KD},
+        {kNoSpring, 0.0, 0.0},
+        {3, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        const SpringConstants constants = constantsFor(c.kind);
+        EXPECT_EQ(constants.ks, c.ks) << "kind " << c.kind;
+        EXPECT_EQ(constants.kd, c.kd) << "kind " << c.kind;
+    }
+}
+
 TEST(ForcesTest, TheSheetAtRestFeelsOnlyGravityAndHasOneBlockPerPair) {
     const auto sheet = freshSheet();
     Fabric& f = *sheet;

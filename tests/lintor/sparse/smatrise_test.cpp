@@ -1,9 +1,10 @@
 // SMatrise: lookup-or-insert, sorted rows, the node pool's reuse order and
-// growth, and the block-sparse arithmetic.
+// growth, and the block-sparse arithmetic with its update forms.
 #include "lintor/sparse/smatrise.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "tests/support/death.h"
@@ -142,24 +143,22 @@ TEST(SMatriseTest, ResizeReturnsNodesAndReusesHeadsOnlyForTheSameRowCount) {
     EXPECT_EQ(poolTop, beforeDestruction);
 }
 
-// Enough nodes to fill the pool and make it grow twice: the slot array
-// grows by an eighth each time and every entry survives each move.
-TEST(SMatriseTest, APoolThatIsFullGrowsByAnEighthAndKeepsEveryEntry) {
+// Enough nodes to fill the pool and make it grow: the slot array doubles and
+// every entry survives the move, and so again when it grows once more.
+TEST(SMatriseTest, APoolThatIsFullDoublesAndKeepsEveryEntry) {
     const int capacity = poolCapacity;
     const int top = poolTop;
-    const int once = capacity + capacity / 8;
-    const int extra = once - top + 1;
+    const int extra = capacity - top + 1;
     std::vector<SNode> nodes(extra);
-    const int fillingAndOneMore = capacity - top + 1;
-    for (int k = 0; k < fillingAndOneMore; ++k) {
+    for (int k = 0; k < extra - 1; ++k) {
         freeNode(&nodes[k]);
     }
-    EXPECT_EQ(poolCapacity, once);
-    for (int k = fillingAndOneMore; k < extra; ++k) {
-        freeNode(&nodes[k]);
-    }
-    EXPECT_EQ(poolCapacity, once + once / 8);
-    EXPECT_EQ(poolTop, once + 1);
+    EXPECT_EQ(poolCapacity, capacity);
+    freeNode(&nodes[extra - 1]);
+    EXPECT_EQ(poolCapacity, 2 * capacity);
+    EXPECT_EQ(poolTop, capacity + 1);
+    growPool();
+    EXPECT_EQ(poolCapacity, 4 * capacity);
     for (int k = 0; k < extra; ++k) {
         ASSERT_EQ(nodePool[top + k], &nodes[k]) << k;
     }
@@ -246,6 +245,174 @@ TEST(SMatriseTest, MultiplyAddsEachBlockRowsProductInColumnOrder) {
     shortOne.init(8);
     EXPECT_FATAL(mulSMatVek(shortOne, m, x), "Feil i Array::operator\\(\\)\n");
     EXPECT_FATAL(mulSMatVek(y, m, shortOne), "Feil i Array::operator\\(\\)\n");
+}
+
+// Every block of the matrix as (row field, column, nine elements' bits), in
+// list order.
+struct Stored {
+    int row, col;
+    Mat3 block;
+};
+
+std::vector<Stored> storedOf(const SMatrise& m) {
+    std::vector<Stored> all;
+    for (int i = 0; i < m.nRows; ++i) {
+        for (const SNode* node = m.rows[i]; node != nullptr; node = node->next) {
+            all.push_back({node->row, node->col, node->block});
+        }
+    }
+    return all;
+}
+
+void expectSameBlocks(const SMatrise& a, const SMatrise& b) {
+    const std::vector<Stored> x = storedOf(a);
+    const std::vector<Stored> y = storedOf(b);
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t k = 0; k < x.size(); ++k) {
+        EXPECT_EQ(x[k].row, y[k].row) << k;
+        EXPECT_EQ(x[k].col, y[k].col) << k;
+        EXPECT_EQ(std::memcmp(x[k].block.m, y[k].block.m, sizeof x[k].block.m), 0) << k;
+    }
+}
+
+std::vector<const SNode*> nodesOf(const SMatrise& m) {
+    std::vector<const SNode*> all;
+    for (int i = 0; i < m.nRows; ++i) {
+        for (const SNode* node = m.rows[i]; node != nullptr; node = node->next) {
+            all.push_back(node);
+        }
+    }
+    return all;
+}
+
+// The operations and their update forms, each as C = op(A, B), with their
+// fatal report and whether they read B.
+struct Operation {
+    const char* name;
+    void (*rebuild)(SMatrise&, const SMatrise&, const SMatrise&);
+    void (*update)(SMatrise&, const SMatrise&, const SMatrise&);
+    const char* failure;
+    bool readsB;
+};
+
+// Scaled by a third, every element rounds.
+constexpr double kScale = 1.0 / 3.0;
+const Operation kOperations[] = {
+    {"scale", [](SMatrise& C, const SMatrise& A, const SMatrise&) { scaleSMat(C, A, kScale); },
+     [](SMatrise& C, const SMatrise& A, const SMatrise&) { updateScaledSMat(C, A, kScale); },
+     "Feil i scaleSMat\n", false},
+    {"add", addSMat, updateSumSMat, "Feil i addSMat\n", true},
+    {"subtract", subSMat, updateDifferenceSMat, "Feil i subSMat\n", true},
+};
+
+// A: rows (0: 0 2) (1: 1) (2: -), B: rows (0: 1 2) (1: -) (2: 0 2).
+void fillOperands(SMatrise& A, SMatrise& B) {
+    A.resize(3, 3);
+    B.resize(3, 3);
+    A(0, 0) = filled(0.1);
+    A(0, 2) = filled(-0.7);
+    A(1, 1) = filled(1e16);
+    B(0, 1) = filled(2.5);
+    B(0, 2) = filled(0.3);
+    B(2, 0) = filled(-0.5);
+    B(2, 2) = filled(1.0);
+}
+
+// What C holds before the update, each a way its blocks differ from the
+// result's but for the first.
+struct Before {
+    const char* name;
+    void (*prepare)(SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B);
+    bool kept;
+};
+
+const Before kBefore[] = {
+    {"the result's blocks, other values",
+     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
+         op.rebuild(C, A, B);
+         for (const SNode* node : nodesOf(C)) {
+             const_cast<SNode*>(node)->block = filled(99.0);
+         }
+     },
+     true},
+    {"empty", [](SMatrise&, const Operation&, const SMatrise&, const SMatrise&) {}, false},
+    {"one block more",
+     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
+         op.rebuild(C, A, B);
+         C(1, 2);
+     },
+     false},
+    {"one block fewer",
+     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
+         op.rebuild(C, A, B);
+         SNode* first = C.rows[0];
+         C.rows[0] = first->next;
+         freeNode(first);
+     },
+     false},
+    {"a block in another column",
+     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
+         op.rebuild(C, A, B);
+         C.rows[0]->col += 1;
+     },
+     false},
+    {"a block that names another row",
+     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
+         op.rebuild(C, A, B);
+         C.rows[0]->row = 2;
+     },
+     false},
+    {"a row below the operands' rows",
+     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
+         op.rebuild(C, A, B);
+         C(3, 0);
+     },
+     false},
+};
+
+TEST(SMatriseTest, UpdatesWriteTheOperationsBitsIntoKeptBlocksOrRebuild) {
+    SMatrise A, B;
+    fillOperands(A, B);
+    for (const Operation& op : kOperations) {
+        SMatrise expected;
+        expected.resize(4, 3);
+        op.rebuild(expected, A, B);
+        for (const Before& before : kBefore) {
+            SCOPED_TRACE(testing::Message() << op.name << ", " << before.name);
+            SMatrise C;
+            C.resize(4, 3);
+            before.prepare(C, op, A, B);
+            const std::vector<const SNode*> nodes = nodesOf(C);
+            const int top = poolTop;
+            op.update(C, A, B);
+            expectSameBlocks(C, expected);
+            if (before.kept) {
+                EXPECT_EQ(nodesOf(C), nodes);
+                EXPECT_EQ(poolTop, top);
+            } else {
+                EXPECT_TRUE(C.rows[3] == nullptr);
+            }
+        }
+    }
+}
+
+// A result or a second operand with fewer block rows than A would be read
+// and written past its head array.
+TEST(SMatriseTest, OperandsWithFewerRowsThanAAreFatal) {
+    SMatrise A, B, shortOne;
+    fillOperands(A, B);
+    shortOne.resize(2, 3);
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        EXPECT_FATAL(op.rebuild(shortOne, A, B), op.failure);
+        EXPECT_FATAL(op.update(shortOne, A, B), op.failure);
+        if (op.readsB) {
+            SMatrise C;
+            C.resize(3, 3);
+            EXPECT_FATAL(op.rebuild(C, A, shortOne), op.failure);
+            EXPECT_FATAL(op.update(C, A, shortOne), op.failure);
+        }
+    }
 }
 
 }  // namespace

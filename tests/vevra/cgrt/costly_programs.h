@@ -30,3 +30,31 @@ inline std::string localsEachFromTheOneBefore(int locals) {
     }
     return s + "    return float4(a" + std::to_string(locals) + ");\n}\n";
 }
+
+// The entry "main" with `count` copies of `statement`, each needing the value
+// `a` that the one before computed; `helpers` stand above the entry.
+inline std::string statementsEachNeedingTheOneBefore(int count, const std::string& statement,
+                                                     const std::string& helpers = "") {
+    std::string s = helpers + "float4 main(float2 c : TEXCOORD0) : COLOR\n{\n    float a = c.x;\n";
+    for (int i = 0; i < count; ++i) {
+        s += "    " + statement + "\n";
+    }
+    return s + "    return float4(a);\n}\n";
+}
+
+// The entry "main" running `body` on `a` in the loop "for (`header`)".
+inline std::string loopInMain(const std::string& header, const std::string& body) {
+    return "float4 main(float2 c : TEXCOORD0) : COLOR\n{\n    float a = c.x;\n    for (" + header +
+           ") {\n        " + body + "\n    }\n    return float4(a);\n}\n";
+}
+
+// `constants` file-level constants, each computed from the one before, and
+// the entry "main" returning the last.
+inline std::string constantsEachFromTheOneBefore(int constants) {
+    std::string s = "const float k0 = 1.0;\n";
+    for (int i = 1; i <= constants; ++i) {
+        s += "const float k" + std::to_string(i) + " = k" + std::to_string(i - 1) +
+             " * 1.01 + 1.0;\n";
+    }
+    return s + "float4 main() : COLOR { return float4(k" + std::to_string(constants) + "); }\n";
+}

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "costly_programs.h"
-#include "vevra/cgrt/cost_bound.h"
+#include "vevra/cgrt/program_cost.h"
 
 namespace {
 
@@ -256,6 +256,37 @@ const RejectCase kRejectCases[] = {
      "f", F, "line 4: 'h' is a constant and cannot be changed"},
     {"file constant assigned", "const float k = 1;\nfloat f() { k = 2; return k; }", "f", F,
      "line 2: 'k' is a constant and cannot be changed"},
+    {"while loop",
+     "float4 main() : COLOR {\n float a = 0.0;\n while (a < 1.0) { a += 0.5; }\n return float4(a); "
+     "}",
+     "main", F, "line 3: 'while' is not supported"},
+    {"loop without a counter",
+     "float4 main() : COLOR {\n for (;;) { break; }\n return float4(0); }", "main", F,
+     "line 2: a 'for' loop declares its counter"},
+    {"loop to a uniform bound",
+     "float4 main(uniform float n) : COLOR {\n float a = 0.0;\n for (float k = 0.0; k < n; k += "
+     "1.0) { a += 1.0; }\n return float4(a); }",
+     "main", F, "line 3: the condition of a 'for' loop compares its counter 'k' with a constant"},
+    {"loop by a uniform step",
+     "float4 main(uniform int n) : COLOR {\n for (int i = 0; i < 4; i += n) {}\n return float4(0); "
+     "}",
+     "main", F, "line 2: the step of a 'for' loop changes its counter 'i' by a constant"},
+    {"loop counter changed in the body",
+     "float4 main() : COLOR {\n for (int i = 0; i < 4; i++) {\n i += 1; }\n return float4(0); }",
+     "main", F, "line 3: 'i' counts the loop and cannot be changed in it"},
+    {"loop counter as an out argument",
+     "void set(out int y) { y = 1; }\nfloat4 main() : COLOR {\n for (int i = 0; i < 4; i++) { "
+     "set(i); }\n return float4(0); }",
+     "main", F, "line 3: 'i' counts the loop and cannot be changed in it"},
+    {"loop longer than the driver runs",
+     "float4 main() : COLOR {\n for (int i = 0; i < 65536; i++) {}\n return float4(0); }", "main",
+     F, "line 2: the loop runs more than 65535 times, after which the GLSL driver stops a loop"},
+    {"loop that never ends",
+     "float4 main() : COLOR {\n for (int i = 0; i < 4; i--) {}\n return float4(0); }", "main", F,
+     "line 2: the loop never ends"},
+    {"loop by an inexact float step",
+     "float4 main() : COLOR {\n for (float k = 0.0; k < 1.0; k += 0.1) {}\n return float4(0); }",
+     "main", F, "line 2: the counter of the loop takes values a float does not hold exactly"},
     {"sampler local",
      "float4 main(uniform samplerRECT s) : COLOR { samplerRECT t = s; return "
      "float4(0); }",
@@ -474,6 +505,47 @@ TEST(TranslatorBounds, WhatTheCompilerBuildsAfterInliningIsBounded) {
         {"1500 locals each from the one before", localsEachFromTheOneBefore(1500), ""},
         {"8000 locals each from the one before", localsEachFromTheOneBefore(8000),
          "line 1: 'main' computes a " + chain},
+        // Two operations a statement: 2000 come to 4000, 3000 to 6000.
+        {"2000 intrinsic calls each on the one before",
+         statementsEachNeedingTheOneBefore(2000, "a = sqrt(a);"), ""},
+        {"3000 intrinsic calls each on the one before",
+         statementsEachNeedingTheOneBefore(3000, "a = sqrt(a);"), "'main' computes a " + chain},
+        {"3000 constructors each of the one before",
+         statementsEachNeedingTheOneBefore(3000, "a = float(a);"), "'main' computes a " + chain},
+        {"3000 conditions each on the one before",
+         statementsEachNeedingTheOneBefore(3000, "if (a > 0.0) { a = 1.0; }"),
+         "'main' computes a " + chain},
+        // grow's chain is 3.
+        {"2000 inout arguments each from the one before",
+         statementsEachNeedingTheOneBefore(2000, "grow(a);",
+                                           "void grow(inout float y) { y = y * 1.01 + 1.0; }\n"),
+         "line 2: 'main' computes a " + chain},
+        // An iteration computes three operations on a, each on the one before.
+        {"a loop of 1600 each from the one before",
+         loopInMain("int i = 0; i < 1600; i++", "a = a * 1.01 + 1.0;"), ""},
+        {"a loop of 1700 each from the one before",
+         loopInMain("int i = 0; i < 1700; i++", "a = a * 1.01 + 1.0;"),
+         "'main' computes a " + chain},
+        // The chain of 3001 before the loop is not counted again after it.
+        {"a loop of 300 after 1000 statements each from the one before",
+         [] {
+             std::string s = statementsEachNeedingTheOneBefore(1000, "a = a * 1.01 + 1.0;");
+             return s.insert(s.rfind("    return"),
+                             "    for (int i = 0; i < 300; i++) { a = a * 1.01 + 1.0; }\n");
+         }(),
+         ""},
+        // The condition and the step of an empty loop are five terms, counted
+        // twice: in the entry and in main(), which inlines it.
+        {"a loop of 9000 empty iterations", loopInMain("int i = 0; i < 9000; i++", ";"), ""},
+        {"a loop of 12000 empty iterations", loopInMain("int i = 0; i < 12000; i++", ";"),
+         "line 1: 'main' brings the program to " + terms},
+        {"150 times a loop of 150",
+         loopInMain("int i = 0; i < 150; i++", "for (int j = 0; j < 150; j++) {}"),
+         "line 1: 'main' brings the program to " + terms},
+        // Nine terms a constant, five for k0: k1111, on line 1112, passes 10000.
+        {"1100 constants each from the one before", constantsEachFromTheOneBefore(1100), ""},
+        {"1200 constants each from the one before", constantsEachFromTheOneBefore(1200),
+         "line 1112: the file-level constants come to more than 10000 terms"},
     };
     for (const auto& c : cases) {
         const cgrt::Translation t = translate(c.source, "main", Stage::Fragment);
