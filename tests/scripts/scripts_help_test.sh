@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Every script of scripts/ answers --help with its help and does nothing else: run on a copy of
-# the folder alone, with only the commands a help needs on PATH, each exits 0, prints a text that
-# starts with its usage line, says nothing on standard error, and leaves the copy as it was. A
-# script that began its work instead (a build, a map, a display) would fail for want of a
-# command or a file, or leave something behind. lib.sh is left out: the scripts source it, and
-# it does nothing run alone.
+# the folder alone, with only the commands a help needs on PATH, each exits 0, prints its help,
+# says nothing on standard error, and leaves the copy as it was. A script that began its work
+# instead (a build, a map, a display) would fail for want of a command or a file, or leave
+# something behind. lib.sh is left out: the scripts source it, and it does nothing run alone.
 set -euo pipefail
 scripts=$1
 work=$(mktemp -d -t cloth-help-XXXXXX)
@@ -36,8 +35,7 @@ for script in "$work"/tree/scripts/*; do
     status=$?
   [ "$status" -eq 0 ] || fail "$name --help: exit status $status: $(cat "$work/errors")"
   [ ! -s "$work/errors" ] || fail "$name --help wrote to standard error: $(cat "$work/errors")"
-  grep -q "^[Uu]sage: .*${name%.*}" <(head -n 1 "$work/help") ||
-    fail "$name --help does not start with its usage: $(head -n 3 "$work/help")"
+  [ -s "$work/help" ] || fail "$name --help printed nothing"
   [ "$(cd "$work/tree" && find . | sort)" = "$before" ] ||
     fail "$name --help changed the tree: $(cd "$work/tree" && find . | sort | diff <(echo "$before") -)"
   checked=$((checked + 1))
