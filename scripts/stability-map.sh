@@ -51,8 +51,9 @@ cell's trace stays in DIR/cells/.
   --docs           also write docs/stability.csv and docs/stability-KEY.png
   --help           this text
 
-The cells run under nice; a progress bar shows on a terminal. An interrupted
-map (Ctrl-C, a lost machine) keeps the cells that finished.
+The cells run under nice, each on one thread (LINTOR_THREADS, when set, gives
+another count); a progress bar shows on a terminal. An interrupted map
+(Ctrl-C, a lost machine) keeps the cells that finished.
 
 Exit status: 0 mapped; 1 cells failed or did not run, or another map holds the
 folder; 2 a bad command line.
@@ -203,6 +204,8 @@ map_cell() {
   options=$(solve_options "$3")
   [ "$presses" -eq 0 ] || options+=" --press $(printf "%${presses}s" | tr ' ' "$key")"
   trace=$(mktemp) || return 1
+  # A cell ended by an interrupt, or by --halt, leaves no temporary behind.
+  trap 'rm -f "$trace"; exit 143' TERM INT HUP
   # shellcheck disable=SC2086
   if timing=$("$MAP_BENCH" --grid "$MAP_GRID" --steps "$MAP_STEPS" $options --trace "$trace"); then
     cat "$trace"
@@ -218,11 +221,15 @@ map_cell() {
 }
 export -f map_cell solve_options
 export MAP_BENCH=$bench MAP_GRID=$grid MAP_STEPS=$steps
+# The cells run side by side, so each steps on one thread unless the caller says otherwise: a
+# sheet of 32 x 32 or more would start a thread a core in every cell. The results are the same
+# at any thread count.
+export LINTOR_THREADS=${LINTOR_THREADS:-1}
 
 total=$((${#key_list[@]} * (most - fewest + 1) * ${#solve_list[@]}))
-parallel_options=(--will-cite --jobs "$jobs" --nice 10 --joblog "$joblog"
+parallel_options=(--will-cite --jobs "$jobs" --nice 10 --joblog "$joblog" --termseq TERM,5000,KILL,25
   --results "$out/cells/{1}-{2}-{3}" --env map_cell --env solve_options
-  --env MAP_BENCH --env MAP_GRID --env MAP_STEPS)
+  --env MAP_BENCH --env MAP_GRID --env MAP_STEPS --env LINTOR_THREADS)
 ! $resume || parallel_options+=(--resume-failed)
 [ ! -t 2 ] || parallel_options+=(--bar)
 [ -z "$sshloginfile" ] || parallel_options+=(--sshloginfile "$sshloginfile" --basefile "$bench"

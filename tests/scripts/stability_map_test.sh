@@ -6,12 +6,16 @@
 # cells the joblog lacks and keeps the lines of those that finished. The resumed map's table is
 # that of a map run straight through (on the machines of an sshloginfile that names only this
 # one), but for the times. While another map holds the folder, a map refuses to start and leaves
-# the cells alone, and a bad command line is refused before anything is written.
+# the cells alone, and a bad command line is refused before anything is written. No map leaves a
+# temporary behind.
 set -euo pipefail
 map=$1
 bench=$2
 work=$(mktemp -d -t cloth-map-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# The maps' temporaries, which must be gone when they end, the interrupted one's too.
+mkdir "$work/temporaries"
+export TMPDIR=$work/temporaries
 
 fail() {
   echo "FAILED: $*" >&2
@@ -75,4 +79,6 @@ for bad in "--keys A1" "--presses 3-1" "--solves 9,fast" "--keys AQ"; do
   [ "$(cd "$resumed" && find . -type f -exec md5sum {} + | sort)" = "$before" ] ||
     fail "$bad changed the map's folder"
 done
+left=$(ls -A "$work/temporaries")
+[ -z "$left" ] || fail "the maps left temporaries behind: $left"
 echo "stability-map.sh: ok"
