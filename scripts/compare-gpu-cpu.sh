@@ -27,7 +27,7 @@ grids=${GRIDS:-10 20 40}
 iterations=${ITERATIONS:-10 30 90}
 steps=${STEPS:-300}
 
-build_targets build vevra-bench own_display >/dev/null
+build_targets build vevra-bench >/dev/null
 temp_dir work
 bench=$work/vevra-bench
 # The run's own copy: a rebuild of build/ while it runs changes nothing of it.

@@ -25,6 +25,7 @@ packages=(
   parallel  # GNU parallel, which runs the stability map's cells (scripts/stability-map.sh)
   glslang-tools  # glslangValidator, a second GLSL compiler over every translated program
   ffmpeg  # scripts/frames-to-video.sh
+  fonts-dejavu-core  # the labels of the grades' contact sheet (scripts/contact-sheet.sh)
 )
 
 missing=()

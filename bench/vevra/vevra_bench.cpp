@@ -220,10 +220,110 @@ void printTiming(std::vector<double>& micros) {
 
 // The simulator, as vevra's, lives until the process ends.
 Simulator* g_simulator = nullptr;
+// The virtual X server started for the run, or -1.
+pid_t g_server = -1;
 
 [[noreturn]] void fail(const std::string& error) {
     std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
     std::exit(kRunFailed);
+}
+
+// Ends the server however the process ends (also through an exit deeper down: a program file
+// that does not compile), once GLUT has closed its connection to it.
+void endServerAtExit() {
+    if (glutGet(GLUT_INIT_STATE)) {
+        glutExit();
+    }
+    endVirtualDisplay(g_server);
+}
+
+// The display of DISPLAY, or else a virtual X server of our own.
+void useDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0') {
+        return;
+    }
+    std::string name, error;
+    g_server = startVirtualDisplay(name, error);
+    if (g_server < 0) {
+        fail(error);
+    }
+    std::atexit(endServerAtExit);
+    setenv("DISPLAY", name.c_str(), 1);
+}
+
+Simulator& buildSimulator(const BenchOptions& options) {
+    // As in vevra: the step's many small passes are far cheaper on one thread.
+    setenv("LP_NUM_THREADS", "0", 0);
+    withProgressOnStandardError([&] {
+        openHiddenWindow(kTool);
+        g_simulator = new Simulator(options.grid, options.grid);
+    });
+    if (options.iterations > 0) {
+        g_simulator->setIterations(options.iterations);
+    }
+    g_simulator->setDumpEnabled(false);
+    return *g_simulator;
+}
+
+// What a run writes beside the timing: the trace with the grade, the comparison with the CPU
+// reference stepped beside the GPU.
+struct Outputs {
+    Outputs(const BenchOptions& options, const Simulator& sim)
+        : measures(options.grid, options.grid),
+          trace(measures.startReach()),
+          sheet(options.grid, options.grid),
+          tracing(!options.trace.empty()),
+          comparing(!options.compare.empty()) {
+        std::string error;
+        if (tracing && !trace.open(options.trace, options.grid, sim.iterations(), error)) {
+            fail(error);
+        }
+        if (comparing && !comparison.open(options.compare, error)) {
+            fail(error);
+        }
+        sheet.iterations = sim.iterations();
+    }
+    run::SheetMeasures measures;
+    run::Trace trace;
+    Comparison comparison;
+    reference::Sheet sheet;
+    bool tracing;
+    bool comparing;
+};
+
+// Steps the sheet, each step waited for and timed; follows it into the outputs. Ends early when
+// the traced run diverges. The time of every step, in microseconds.
+std::vector<double> runSteps(const BenchOptions& options, Simulator& sim, Outputs& out) {
+    const int grid = options.grid;
+    std::vector<double> micros;
+    for (int step = 1; step <= options.steps; ++step) {
+        const auto begin = std::chrono::steady_clock::now();
+        sim.step();
+        glFinish();
+        const auto end = std::chrono::steady_clock::now();
+        micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+        if (out.comparing) {
+            out.sheet.step();
+            const std::vector<float> x = run::readRole(sim, Simulator::kPos, grid, grid);
+            const std::vector<float> v = run::readRole(sim, Simulator::kVel, grid, grid);
+            out.comparison.addStep(grid, sim.iterations(), step, differenceFrom(out.sheet, x, v));
+        }
+        if (out.tracing && out.trace.addStep(step, out.measures.measure(sim))) {
+            break;
+        }
+    }
+    return micros;
+}
+
+void closeOutputs(Outputs& out) {
+    std::string error;
+    if (out.tracing && !out.trace.close(error)) {
+        fail(error);
+    }
+    if (out.comparing && !out.comparison.close(error)) {
+        fail(error);
+    }
 }
 
 }  // namespace
@@ -238,81 +338,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     const BenchOptions options = readOptions(argc, argv);
-    const int grid = options.grid;
+    useDisplay();
+    Simulator& sim = buildSimulator(options);
+    Outputs outputs(options, sim);
 
-    std::string error;
-    pid_t server = -1;
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        std::string name;
-        server = startVirtualDisplay(name, error);
-        if (server < 0) {
-            fail(error);
-        }
-        setenv("DISPLAY", name.c_str(), 1);
-    }
-    // As in vevra: the step's many small passes are far cheaper on one thread.
-    setenv("LP_NUM_THREADS", "0", 0);
-
-    withProgressOnStandardError([&] {
-        openHiddenWindow(kTool);
-        g_simulator = new Simulator(grid, grid);
-    });
-    Simulator* sim = g_simulator;
-    if (options.iterations > 0) {
-        sim->setIterations(options.iterations);
-    }
-    sim->setDumpEnabled(false);
-    const run::SheetMeasures measures(grid, grid);
-
-    run::Trace trace(measures.startReach());
-    const bool tracing = !options.trace.empty();
-    if (tracing && !trace.open(options.trace, grid, sim->iterations(), error)) {
-        fail(error);
-    }
-    Comparison comparison;
-    const bool comparing = !options.compare.empty();
-    if (comparing && !comparison.open(options.compare, error)) {
-        fail(error);
-    }
-    reference::Sheet sheet(grid, grid);
-    sheet.iterations = sim->iterations();
-
-    std::vector<double> micros;
-    int done = 0;
-    while (done < options.steps) {
-        const auto begin = std::chrono::steady_clock::now();
-        sim->step();
-        glFinish();
-        const auto end = std::chrono::steady_clock::now();
-        micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
-        ++done;
-        if (comparing) {
-            sheet.step();
-            const std::vector<float> x = run::readRole(*sim, Simulator::kPos, grid, grid);
-            const std::vector<float> v = run::readRole(*sim, Simulator::kVel, grid, grid);
-            comparison.addStep(grid, sim->iterations(), done, differenceFrom(sheet, x, v));
-        }
-        if (tracing && trace.addStep(done, measures.measure(*sim))) {
-            break;
-        }
-    }
+    std::vector<double> micros = runSteps(options, sim, outputs);
     if (!options.dump.empty()) {
-        withProgressOnStandardError([&] { sim->skrivTeksturer(options.dump); });
+        withProgressOnStandardError([&] { sim.skrivTeksturer(options.dump); });
     }
-
-    if (tracing && !trace.close(error)) {
-        fail(error);
-    }
-    if (comparing && !comparison.close(error)) {
-        fail(error);
-    }
+    closeOutputs(outputs);
     if (options.trace != "-" && options.compare != "-") {
         printTiming(micros);
-    }
-    if (server > 0) {
-        glutExit();
-        endVirtualDisplay(server);
     }
     return 0;
 }

@@ -31,6 +31,13 @@ std::string refusal(const std::string& tool, const std::string& what, const std:
 // A display name that no X server answers to: a program given it runs without a display.
 constexpr const char* kNoDisplay = ":none";
 
+// vevra's refusal of a -geometry that freeglut would hand the X server as it is.
+std::string geometryRefusal(const std::string& geometry) {
+    return "vevra: bad value for -geometry: '" + geometry +
+           "' (expected WxH[{+-}X{+-}Y], sides from 1 to 65535 pixels, offsets from -32768 to "
+           "32767)\nTry 'vevra --help' for more information.\n";
+}
+
 std::vector<Case> cases() {
     const std::string version = " " CLOTH_VERSION "\n";
     std::vector<Case> all = {
@@ -50,6 +57,14 @@ std::vector<Case> cases() {
          "",
          "",
          "vevra: missing value for -geometry\nTry 'vevra --help' for more information.\n"},
+        {VEVRA_PROGRAM, {"-geometry", "0x0"}, 2, "", "", geometryRefusal("0x0")},
+        {VEVRA_PROGRAM, {"-geometry", "-99999-99999"}, 2, "", "", geometryRefusal("-99999-99999")},
+        {VEVRA_PROGRAM,
+         {"-geometry", "320x240+40000+0"},
+         2,
+         "",
+         "",
+         geometryRefusal("320x240+40000+0")},
         {VEVRA_PROGRAM,
          {"--grid", "3"},
          2,

@@ -256,11 +256,13 @@ TEST(VevraRun, StepsWithoutAKeyAndPPausesAndResumesIt) {
 
     vevra->key("p");
     ASSERT_TRUE(movedFrom(paused));
-    vevra->key("Escape");
+    // The window's close button ends it as Escape does, through the same end.
+    vevra->requestClose();
     EXPECT_TRUE(vevra->waitForExit(0));
     EXPECT_EQ(countLinesStartingWith(vevra->standardOutput(), kStepDone), 2)
         << "the pause and the end each dump the last step\n"
         << vevra->report();
+    EXPECT_EQ(vevra->standardError(), "") << "the end's dump is written whole";
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "vevra/app/simulator.h"
 #include "vevra/gpu/cg_struct.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #ifndef CLOTH_VERSION
 #error "CLOTH_VERSION must be the project's version (target cloth_version)"
 #endif
@@ -111,6 +114,32 @@ bool passGlutOption(int argc, char** argv, int& k) {
     return false;
 }
 
+// What the X protocol carries: a window's side in 16 bits, its place in 16 bits with a sign. A
+// larger number would come out as another.
+constexpr unsigned kMostWindowSide = 65535;  // pixels
+constexpr int kLeastOffset = -32768;         // pixels
+constexpr int kMostOffset = 32767;           // pixels
+
+// freeglut takes -geometry as it comes: a side left out or 0 makes the X server refuse the
+// window (BadValue, and the process ends with status 1), so both sides must be given.
+void checkGeometry(const char* geometry) {
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    const int given = XParseGeometry(geometry, &x, &y, &width, &height);
+    const bool sized = (given & WidthValue) && (given & HeightValue) && width >= 1 && height >= 1 &&
+                       width <= kMostWindowSide && height <= kMostWindowSide;
+    const bool placed =
+        x >= kLeastOffset && x <= kMostOffset && y >= kLeastOffset && y <= kMostOffset;
+    if (!sized || !placed) {
+        refuse(std::string("bad value for -geometry: '") + geometry +
+               "' (expected WxH[{+-}X{+-}Y], sides from 1 to " + std::to_string(kMostWindowSide) +
+               " pixels, offsets from " + std::to_string(kLeastOffset) + " to " +
+               std::to_string(kMostOffset) + ")");
+    }
+}
+
 }  // namespace
 
 void answerHelpAndVersion(int argc, char** argv) {
@@ -132,6 +161,9 @@ VevraOptions readCommandLine(int& argc, char** argv) {
     for (int k = 1; k < argc; ++k) {
         const int first = k;
         if (passGlutOption(argc, argv, k)) {
+            if (std::strcmp(argv[first], "-geometry") == 0) {
+                checkGeometry(argv[k]);
+            }
             // GLUT's option, with its value, stays for glutInit.
             for (int g = first; g <= k; ++g) {
                 argv[kept++] = argv[g];
