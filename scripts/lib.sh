@@ -26,6 +26,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# answer_help "$@": with --help, prints the script's opening comment as its help and ends it
+# before it does anything else; a script calls it right after sourcing this file.
+answer_help() {
+  [ "${1:-}" = --help ] || return 0
+  printf 'Usage: scripts/%s\n\n' "${0##*/}"
+  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$root/scripts/${0##*/}"
+  exit 0
+}
+
 # bounded SECONDS COMMAND...: runs the command with a time limit. At the limit the command and
 # everything it started (timeout's process group) are killed and the status is 124; an
 # interrupt of the script ends them too, through the cleanup.
@@ -93,12 +102,13 @@ start_display() {
   export DISPLAY
 }
 
-# start_program FOLDER PROGRAM TITLE: starts the program in FOLDER on the display, standard
-# input closed, output and errors into out.txt and err.txt there, and waits for its mapped
-# window titled TITLE. Sets program_pid and window.
+# start_program FOLDER PROGRAM TITLE [ARGUMENT...]: starts the program with the arguments in
+# FOLDER on the display, standard input closed, output and errors into out.txt and err.txt
+# there, and waits for its mapped window titled TITLE. Sets program_pid and window.
 start_program() {
   local folder=$1 program=$2 title=$3
-  (cd "$folder" && exec "$program" </dev/null >out.txt 2>err.txt) &
+  shift 3
+  (cd "$folder" && exec "$program" "$@" </dev/null >out.txt 2>err.txt) &
   program_pid=$!
   cleanup_pids+=("$program_pid")
   window=""

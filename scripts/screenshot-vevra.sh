@@ -3,9 +3,11 @@
 # temporary folder that holds "ut-filer", presses P STEPS times (default 60), each time
 # waiting for the step's dump, drags with the right button to move the sheet into view and
 # with the left button to turn it, and saves the window as docs/vevra.png. BUILD_DIR
-# (default build) names the build folder.
+# (default build) names the build folder. With FIT=1 it starts vevra --fit instead and saves
+# its first frame, before any step or drag, as docs/vevra-fit.png.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+answer_help "$@"
 
 build=${BUILD_DIR:-build}
 build_targets "$build" vevra
@@ -14,16 +16,26 @@ temp_dir run_dir
 mkdir -p "$run_dir/ut-filer" docs
 steps=${STEPS:-60}
 
+# Frame-rate lines, printed once a second by a frame.
+rate_lines_at_least() {
+  [ "$(grep -c '^Current Frames Per Second' "$run_dir/out.txt" || true)" -ge "$1" ]
+}
+
 start_display
+if [ "${FIT:-0}" = 1 ]; then
+  start_program "$run_dir" "$root/$build/vevra/app/vevra" "Simple Floating Point Texture" --fit
+  wait_for 20 "a frame" rate_lines_at_least 1
+  timeout 20 import -window "$window" -depth 8 png:"$run_dir/window.png"
+  end_program "$program_pid"
+  /usr/bin/convert "$run_dir/window.png" -strip docs/vevra-fit.png
+  echo "Wrote $root/docs/vevra-fit.png"
+  exit 0
+fi
 start_program "$run_dir" "$root/$build/vevra/app/vevra" "Simple Floating Point Texture"
 for ((step = 1; step <= steps; step++)); do
   xdo key --window "$window" p
   wait_for 20 "step $step" steps_dumped "$run_dir/out.txt" "$step"
 done
-# Frame-rate lines, printed once a second by a frame.
-rate_lines_at_least() {
-  [ "$(grep -c '^Current Frames Per Second' "$run_dir/out.txt" || true)" -ge "$1" ]
-}
 # Waits until a frame has run since this was called: the next frame-rate line.
 after_a_frame() {
   local rates

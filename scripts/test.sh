@@ -24,6 +24,7 @@
 # 300) how many seconds each test may run.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
+answer_help "$@"
 scripts/deps.sh </dev/null || exit 1
 
 temp_dir run_temp
@@ -62,13 +63,14 @@ count_ctest() {
   fi
 }
 
-# build NAME FOLDER TARGET CMAKE-OPTION...
+# build NAME PRESET: configures the preset's build folder and builds its targets, as
+# `cmake --preset PRESET` and `cmake --build --preset PRESET` do (CMakePresets.json).
 build() {
-  local name=$1 folder=$2 target=$3
-  shift 3
+  local name=$1 preset=$2
   stage "$name"
-  build_options=("$@" -DCLOTH_TEST_TIMEOUT="${CLOTH_TEST_TIMEOUT:-300}")
-  build_targets "$folder" "$target" || failed+=("$name")
+  cmake --preset "$preset" -DCLOTH_TEST_TIMEOUT="${CLOTH_TEST_TIMEOUT:-300}" >/dev/null </dev/null &&
+    bounded "$build_limit" cmake --build --preset "$preset" -j"$jobs" </dev/null ||
+    failed+=("$name")
 }
 
 # Every C and C++ source of the tree must be as clang-format leaves it; the first lines of
@@ -85,37 +87,41 @@ else
   failed_tests=$((failed_tests + 1))
 fi
 
-build "normal build" build all -DWERROR=ON
-CC=clang CXX=clang++ build "sanitizer build (clang)" build-clang-sanitize cloth_tests -DWERROR=ON \
-  -DSANITIZE=ON
-CC=clang CXX=clang++ build "fuzz build" build-fuzz fuzzers -DFUZZ=ON
+build "normal build" normal
+build "sanitizer build (clang)" sanitizer
+build "fuzz build" fuzz
 
 # The sanitizers' settings for every process of the checked run, the programs that the tests
-# start included; the suppressions name leaks inside third-party libraries only. The programs
-# carry defaults of their own beneath these (cmake/sanitizer_defaults.c).
-export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1
-export LSAN_OPTIONS=suppressions=$root/cmake/lsan_suppressions.txt:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# start and the fuzzers included: those of the sanitizer test preset, which runs the tests under
+# them (the suppressions name leaks inside third-party libraries only). The programs carry
+# defaults of their own beneath these (cmake/sanitizer_defaults.c).
+if sanitizer_settings=$(/usr/bin/python3 -c '
+import json, sys
+presets = json.load(open(sys.argv[1]))["testPresets"]
+for name, value in next(p for p in presets if p["name"] == "sanitizer")["environment"].items():
+    print(name + "=" + value.replace("${sourceDir}", sys.argv[2]))
+' "$root/CMakePresets.json" "$root"); then
+  while IFS= read -r setting; do
+    export "$setting"
+  done <<<"$sanitizer_settings"
+else
+  failed+=("the sanitizer settings of CMakePresets.json")
+fi
 
-# Tests that cannot run under the sanitizers: they replace malloc and operator new themselves,
-# which the sanitizer runtime owns.
-own_allocator='^lintor_physics_allocation_test$'
-
-# run_tests NAME FOLDER CTEST-OPTION...: the log is printed whole, the counts added up.
+# run_tests NAME PRESET FOLDER: the tests of the preset, as `ctest --preset PRESET` runs them,
+# on its build folder FOLDER; the log is printed whole, the counts added up.
 run_tests() {
-  local name=$1 folder=$2
-  shift 2
+  local name=$1 preset=$2 folder=$3
   stage "$name"
-  bounded "$tests_limit" ctest --test-dir "$folder" --output-on-failure -j"$jobs" "$@" \
-    </dev/null >"$folder/ctest.log" 2>&1
+  bounded "$tests_limit" ctest --preset "$preset" -j"$jobs" </dev/null >"$folder/ctest.log" 2>&1
   local status=$?
   cat "$folder/ctest.log"
   count_ctest "$folder/ctest.log"
   [ "$status" -eq 0 ] || failed+=("$name")
 }
 
-run_tests "tests on the normal build" build
-run_tests "tests on the sanitizer build (clang)" build-clang-sanitize -E "$own_allocator"
+run_tests "tests on the normal build" normal build
+run_tests "tests on the sanitizer build (clang)" sanitizer build-clang-sanitize
 
 # Every program the simulator creates, as the shader runtime hands it to OpenGL, checked by a
 # second GLSL compiler, the reference front end: GLSL that only Mesa accepts fails here, and so

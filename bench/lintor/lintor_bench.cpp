@@ -57,15 +57,18 @@ void printUsage() {
         "Builds lintor's hanging sheet and steps it N times without a window (force\n"
         "evaluation, then the implicit step), as lintor does once per frame while\n"
         "running. Prints the median and the minimum time per step in microseconds,\n"
-        "and the threads the step ran on, 'median_us X min_us Y threads T', or with\n"
-        "--dump the state after the last step. LINTOR_THREADS (or OMP_NUM_THREADS)\n"
-        "sets the thread count; sheets below %d particles always step on one.\n"
+        "and the threads the last step ran on, 'median_us X min_us Y threads T', or\n"
+        "with --dump the state after the last step. LINTOR_THREADS (or else\n"
+        "OMP_NUM_THREADS), 1 to %d, sets the thread count; without either it follows\n"
+        "the machine's load, 1 to %d threads. Sheets below %d particles always step on\n"
+        "one.\n"
         "\n"
         "Options:\n"
         "  --steps N       number of steps, 0 <= N <= %d (default %d)\n"
         "  --grid N        an N x N sheet hanging from its first two rows,\n"
         "                  2 <= N <= %d (default %d)\n",
-        kParallelParticles, kMostSteps, kDefaultSteps, kMaxGrid, GRID_N);
+        kMaxStepThreads, kDefaultThreads, kParallelParticles, kMostSteps, kDefaultSteps, kMaxGrid,
+        GRID_N);
     printSolveOptionsHelp(stdout);
     std::printf(
         "  --press KEYS    press lintor's tuning keys before the first step, as its\n"

@@ -37,15 +37,13 @@
 
 #include <GL/glew.h>
 
-#include <GL/freeglut.h>
-
+#include "hidden_window.h"
 #include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "tools/command_line.h"
 #include "vevra/app/simulator.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/pass_state.h"
-#include "vevra/gpu/texture_names.h"
 
 namespace {
 
@@ -119,28 +117,11 @@ constexpr const char* kFloorSource =
 // Depth of the floor's quads, as the step draws them.
 constexpr float kZ = -0.5f;
 
-void openHiddenWindow() {
-    static const bool opened = [] {
-        int argc = 1;
-        char navn[] = "vevra-step-benchmark";
-        char* argv[] = {navn, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(64, 64);
-        glutCreateWindow("vevra-step-benchmark");
-        glutHideWindow();
-        glewInit();
-        initTextureNames();
-        return true;
-    }();
-    (void)opened;
-}
-
 Simulator* simulator(int grid) {
     static std::map<int, Simulator*> simulators;
     Simulator*& sim = simulators[grid];
     if (sim == nullptr) {
-        openHiddenWindow();
+        openHiddenWindow("vevra-step-benchmark");
         sim = new Simulator(grid, grid);
         // llvmpipe compiles each program's code at its first draw: not timed.
         sim->setDumpEnabled(false);
@@ -196,7 +177,7 @@ Floor& passFloor(int grid) {
     static std::map<int, Floor> floors;
     Floor& f = floors[grid];
     if (f.sim == nullptr) {
-        openHiddenWindow();
+        openHiddenWindow("vevra-step-benchmark");
         f.sim = new Simulator(grid, grid);
         f.sim->setDumpEnabled(false);
         f.sim->setPassLog(&f.passes);

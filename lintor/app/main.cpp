@@ -15,6 +15,9 @@
 
 namespace {
 
+// From here to "End of the copy" the text is the same in vevra/app/main.cpp: the two programs
+// share no code, and tests/copies/copies_test.sh fails when the copies differ.
+
 // A process started without one of its standard streams hands that descriptor to the first file
 // or connection it opens, here the X connection: printed lines would then be written into it
 // and a diagnostic waiting for a character would read from it. Each missing one gets /dev/null.
@@ -25,6 +28,7 @@ void reserveStandardStreams() {
         }
     }
 }
+// End of the copy.
 
 }  // namespace
 

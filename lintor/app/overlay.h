@@ -3,6 +3,8 @@
 // can be checked without a window.
 #pragma once
 
+#include "lintor/physics/tunables.h"
+
 constexpr int kOverlayTextSize = 1000;  // characters per overlay text buffer
 constexpr int kFpsTextSize = 50;        // characters of the frame-rate text
 
@@ -11,7 +13,7 @@ struct OverlayLine {
     char text[kOverlayTextSize];
 };
 // The overlay lines that the tunables' rows name.
-constexpr int kOverlayLineCount = 5;
+constexpr int kOverlayLineCount = tunableOverlayLineCount();
 
 // The value texts with the current values: one per overlay line of the tunables' rows
 // (kTunables), in the order the rows first name that line.

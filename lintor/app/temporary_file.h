@@ -7,6 +7,10 @@
 // waiting on whatever stands at the name, so it is always a new regular file
 // of this process. A killed run leaves its temporary behind; the next run
 // removes it, while the temporaries of processes still running stay.
+//
+// lintor/app and vevra/gpu hold this header and its source alike, the source's
+// include of its own header aside: the two programs share no code, and
+// tests/copies/copies_test.sh fails when the copies differ.
 #pragma once
 
 #include <string>

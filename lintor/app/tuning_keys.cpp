@@ -10,36 +10,40 @@ namespace {
 
 constexpr double kTuningFactor = 1.1;
 
-}  // namespace
-
-bool pressTuningKey(unsigned char key) {
+// The row whose key this is, in either case, with `up` telling which of its two keys; null for
+// a key that tunes nothing.
+const Tunable* tunableOf(unsigned char key, bool& up) {
     const unsigned char lower = static_cast<unsigned char>(std::tolower(key));
     if (lower == kNoKey) {
-        return false;
+        return nullptr;
     }
     for (size_t i = 0; i < kTunableCount; ++i) {
         const Tunable& tunable = kTunables[i];
-        if (lower == tunable.up) {
-            *tunable.value *= kTuningFactor;
-            return true;
-        }
-        if (lower == tunable.down) {
-            *tunable.value /= kTuningFactor;
-            return true;
+        if (lower == tunable.up || lower == tunable.down) {
+            up = lower == tunable.up;
+            return &tunable;
         }
     }
-    return false;
+    return nullptr;
+}
+
+}  // namespace
+
+bool pressTuningKey(unsigned char key) {
+    bool up = false;
+    const Tunable* tunable = tunableOf(key, up);
+    if (tunable == nullptr) {
+        return false;
+    }
+    if (up) {
+        *tunable->value *= kTuningFactor;
+    } else {
+        *tunable->value /= kTuningFactor;
+    }
+    return true;
 }
 
 bool isTuningKey(unsigned char key) {
-    const unsigned char lower = static_cast<unsigned char>(std::tolower(key));
-    if (lower == kNoKey) {
-        return false;
-    }
-    for (size_t i = 0; i < kTunableCount; ++i) {
-        if (lower == kTunables[i].up || lower == kTunables[i].down) {
-            return true;
-        }
-    }
-    return false;
+    bool up = false;
+    return tunableOf(key, up) != nullptr;
 }

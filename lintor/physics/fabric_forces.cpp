@@ -126,6 +126,7 @@ void Fabric::layOutBlocks(SMatrise& J) {
 }
 
 void Fabric::beregnF() {
+    followLoad(mesh.vertexCount);
     startJacobians();
     evaluateSprings();
     gatherRows();

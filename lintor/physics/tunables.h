@@ -49,6 +49,30 @@ struct Tunable {
 extern const Tunable kTunables[];
 extern const size_t kTunableCount;
 
+// The overlay line of every row, in the rows' order, known at compile time so that the overlay
+// sizes its texts by the lines the rows name.
+constexpr int kTunableOverlayLines[] = {
+#define TUNABLE(name, unit, start, spring, constant, up, down, label, format, line) line,
+#define FABRIC_TUNABLE TUNABLE
+#include "lintor/physics/tunable_list.h"
+#undef TUNABLE
+#undef FABRIC_TUNABLE
+};
+
+// How many different overlay lines the rows name.
+constexpr int tunableOverlayLineCount() {
+    constexpr int rows = sizeof kTunableOverlayLines / sizeof kTunableOverlayLines[0];
+    int count = 0;
+    for (int i = 0; i < rows; ++i) {
+        int first = 0;  // the first row that names row i's line
+        while (kTunableOverlayLines[first] != kTunableOverlayLines[i]) {
+            ++first;
+        }
+        count += first == i ? 1 : 0;
+    }
+    return count;
+}
+
 // The dt that a reset of the cloth puts back: 0.01 as a single-precision
 // constant widened, 0.009999999776482582 s, not the start value 0.01 exactly.
 // Kept because every run after a reset steps with it: the sheet's motion after

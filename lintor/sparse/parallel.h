@@ -12,6 +12,16 @@
 //
 // Below kParallelParticles the step stays on the calling thread: there four
 // threads gained nothing on the median and at times took a third longer.
+//
+// How many threads. LINTOR_THREADS, or else OMP_NUM_THREADS, fixes the count.
+// Without either, the count follows the machine's load: before a force
+// evaluation, at most every 50 ms, it is the number of cores that no other
+// task wants at that moment, at least one and at most kDefaultThreads. A
+// step on threads waits for the slowest at every loop, and a thread that
+// shares its core with a busy task waits for the scheduler: with one thread
+// per core a 40 x 40 step on a busy machine took 200 times as long as on one
+// thread, and four threads still took 1.1 to 70 times as long while a busy
+// process ran on every core (README, "Threads").
 #pragma once
 
 // The smallest sheet stepped on several threads: 32 x 32 particles.
@@ -26,16 +36,25 @@ constexpr int kParallelParticles = 1024;
 // fixed split of the range every loop then waited for it, with chunks the
 // others take over its share.
 constexpr int kParallelChunk = 256;
-// The most threads LINTOR_THREADS may ask for.
+// The most threads LINTOR_THREADS or OMP_NUM_THREADS may ask for.
 constexpr int kMaxStepThreads = 256;
+// The most threads the count that follows the load takes: on an idle machine
+// four threads gave most of what more could (README, "Threads").
+constexpr int kDefaultThreads = 4;
 
-// Takes the thread count from LINTOR_THREADS when it is set; a value that is
-// not a whole number from 1 to kMaxStepThreads is reported on standard
-// output and left alone. Without it the count is OpenMP's own
-// (OMP_NUM_THREADS, or one thread per core).
+// What the environment asks for: a fixed count, or none (0), which leaves
+// the count to follow the load. A variable that is not a whole number from 1
+// to kMaxStepThreads is reported on standard output and counts as unset;
+// LINTOR_THREADS, when set, decides alone.
+int threadsFromEnvironment();
+// Takes the count from the environment, once per process and only if the
+// program has not set one yet (a test's or a benchmark's own count stands).
 void readStepThreads();
-// Sets the thread count of the step's loops.
+// Fixes the thread count of the step's loops from now on.
 void setStepThreads(int count);
+// Before a step of n particles: where the count follows the load, sets it
+// from the cores free at this moment.
+void followLoad(int n);
 // The thread count of the step's loops.
 int stepThreads();
 // Whether the loops over n particles run on several threads.

@@ -31,6 +31,13 @@ std::string refusal(const std::string& tool, const std::string& what, const std:
 // A display name that no X server answers to: a program given it runs without a display.
 constexpr const char* kNoDisplay = ":none";
 
+// vevra's refusal of a -geometry that freeglut would hand the X server as it is.
+std::string geometryRefusal(const std::string& geometry) {
+    return "vevra: bad value for -geometry: '" + geometry +
+           "' (expected WxH[{+-}X{+-}Y], sides from 1 to 65535 pixels, offsets from -32768 to "
+           "32767)\nTry 'vevra --help' for more information.\n";
+}
+
 std::vector<Case> cases() {
     const std::string version = " " CLOTH_VERSION "\n";
     std::vector<Case> all = {
@@ -50,6 +57,41 @@ std::vector<Case> cases() {
          "",
          "",
          "vevra: missing value for -geometry\nTry 'vevra --help' for more information.\n"},
+        {VEVRA_PROGRAM, {"-geometry", "0x0"}, 2, "", "", geometryRefusal("0x0")},
+        {VEVRA_PROGRAM, {"-geometry", "-99999-99999"}, 2, "", "", geometryRefusal("-99999-99999")},
+        {VEVRA_PROGRAM,
+         {"-geometry", "320x240+40000+0"},
+         2,
+         "",
+         "",
+         geometryRefusal("320x240+40000+0")},
+        {VEVRA_PROGRAM,
+         {"--grid", "3"},
+         2,
+         "",
+         "",
+         "vevra: bad value for --grid: '3' (expected a whole number from 4 to 64)\nTry 'vevra "
+         "--help' for more information.\n"},
+        {VEVRA_PROGRAM,
+         {"--fit", "--iterations", "10001"},
+         2,
+         "",
+         "",
+         "vevra: bad value for --iterations: '10001' (expected a whole number from 1 to "
+         "10000)\nTry 'vevra --help' for more information.\n"},
+        {VEVRA_PROGRAM,
+         {"--run", "--grid"},
+         2,
+         "",
+         "",
+         "vevra: missing value for --grid\nTry 'vevra --help' for more information.\n"},
+        {VEVRA_PROGRAM,
+         {"--dump-every", "5"},
+         2,
+         "",
+         "",
+         "vevra: --dump-every needs --run: without it every step is dumped\nTry 'vevra --help' "
+         "for more information.\n"},
         {LINTOR_PROGRAM, {"--help"}, 0, "Usage: lintor ", "Exit status", ""},
         {LINTOR_PROGRAM, {"-display", ":0", "--version"}, 0, "lintor" + version, "", ""},
         {LINTOR_PROGRAM, {"--frob"}, 2, "", "", refusal("lintor", "unknown option", "--frob")},
@@ -96,6 +138,35 @@ std::vector<Case> cases() {
          "",
          "",
          refusal("lintor-data", "unexpected argument", "b")},
+        {VEVRA_BENCH_PROGRAM, {"--help"}, 0, "Usage: vevra-bench ", "Exit status", ""},
+        {VEVRA_BENCH_PROGRAM, {"--version"}, 0, "vevra-bench" + version, "", ""},
+        {VEVRA_BENCH_PROGRAM,
+         {"--frob"},
+         2,
+         "",
+         "",
+         refusal("vevra-bench", "unknown option", "--frob")},
+        {VEVRA_BENCH_PROGRAM,
+         {"--steps", "ten"},
+         2,
+         "",
+         "",
+         "vevra-bench: bad value for --steps: 'ten' (expected a whole number from 0 to "
+         "100000000)\nTry 'vevra-bench --help' for more information.\n"},
+        {VEVRA_BENCH_PROGRAM,
+         {"--dump", "no-such-folder"},
+         2,
+         "",
+         "",
+         "vevra-bench: --dump: 'no-such-folder' is not a folder\nTry 'vevra-bench --help' for "
+         "more information.\n"},
+        {VEVRA_BENCH_PROGRAM,
+         {"--trace", "-", "--compare", "-"},
+         2,
+         "",
+         "",
+         "vevra-bench: --trace - and --compare - cannot share standard output\nTry "
+         "'vevra-bench --help' for more information.\n"},
         {OWN_DISPLAY_PROGRAM, {"--help"}, 0, "Usage: own_display COMMAND", "Xvfb", ""},
         {OWN_DISPLAY_PROGRAM, {"--version"}, 0, "own_display" + version, "", ""},
         {OWN_DISPLAY_PROGRAM,

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -80,6 +81,15 @@ std::string ScratchFolder::write(const std::string& name,
 
 std::string ScratchFolder::read(const std::string& name) const {
     return readFile(*this / name);
+}
+
+std::vector<std::string> ScratchFolder::entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

@@ -27,6 +27,8 @@ class ScratchFolder {
     std::string write(const std::string& name, const std::vector<unsigned char>& bytes) const;
     // The whole content of a file of the folder; empty when there is no such file.
     std::string read(const std::string& name) const;
+    // The names in the folder, sorted.
+    std::vector<std::string> entries() const;
 
   private:
     std::filesystem::path path_;

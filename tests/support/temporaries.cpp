@@ -5,8 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
+#include "scratch_folder.h"
 
 pid_t deadPid() {
     const pid_t child = fork();
@@ -19,15 +18,6 @@ pid_t deadPid() {
 
 std::string ownTemporary(const std::string& name) {
     return name + "." + std::to_string(getpid()) + ".tmp";
-}
-
-std::vector<std::string> entries(const ScratchFolder& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string plant(const PlantedCase& c, const std::string& target, const std::string& victim) {

@@ -7,18 +7,12 @@
 
 #include <ostream>
 #include <string>
-#include <vector>
-
-#include "scratch_folder.h"
 
 // The PID of a process that has ended and been waited for.
 pid_t deadPid();
 
 // The temporary a write of `name` goes through in this process.
 std::string ownTemporary(const std::string& name);
-
-// The names in the folder, sorted.
-std::vector<std::string> entries(const ScratchFolder& folder);
 
 enum class Planted { SymlinkOutside, Fifo };
 

@@ -1,6 +1,7 @@
 // vevra: the GPU cloth program. Opens the window, builds the one simulator for
-// a 10 x 10 sheet with the window's context current, and hands control to
-// GLUT, which redraws the window as often as it can.
+// a 10 x 10 sheet (or the sheet its options ask for) with the window's context
+// current, and hands control to GLUT, which redraws the window as often as it
+// can.
 // GLEW must come before any other OpenGL header.
 #include <GL/glew.h>
 
@@ -24,6 +25,31 @@ constexpr int kWindowHeight = 600;
 constexpr int kGridWidth = 10;
 constexpr int kGridHeight = 10;
 
+// The simulator of the options' grid, their iterations and their shell: the start camera,
+// the run and its dumps. Called with the window made, so that --fit sees its size.
+Simulator* buildSimulator(const VevraOptions& options) {
+    const int width = options.grid > 0 ? options.grid : kGridWidth;
+    const int height = options.grid > 0 ? options.grid : kGridHeight;
+    Simulator* sim = new Simulator(width, height);
+    if (options.iterations > 0) {
+        sim->setIterations(options.iterations);
+    }
+    if (options.grid > 0 || options.iterations > 0) {
+        std::printf("Gitter %d x %d, %d CG-iterasjoner per steg\n", width, height,
+                    sim->iterations());
+    }
+    if (options.fit) {
+        fitView(width, height, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    }
+    g_runMode = options.run;
+    g_running = options.run;
+    g_dumpEvery = options.dumpEvery;
+    return sim;
+}
+
+// From here to "End of the copy" the text is the same in lintor/app/main.cpp: the two programs
+// share no code, and tests/copies/copies_test.sh fails when the copies differ.
+
 // A process started without one of its standard streams hands that descriptor to the first file
 // or connection it opens, here the X connection: printed lines would then be written into it
 // and a diagnostic waiting for a character would read from it. Each missing one gets /dev/null.
@@ -34,6 +60,7 @@ void reserveStandardStreams() {
         }
     }
 }
+// End of the copy.
 
 }  // namespace
 
@@ -41,7 +68,7 @@ int main(int argc, char** argv) {
     reserveStandardStreams();
     useInstalledProgramFiles();
     answerHelpAndVersion(argc, argv);
-    readCommandLine(argc, argv);
+    const VevraOptions options = readCommandLine(argc, argv);
     // Progress lines that nobody reads any more (standard output a pipe whose
     // reader has gone, as in `vevra | head -1`) are lost, and the program goes
     // on stepping: the failed write reports EPIPE instead of ending the process.
@@ -65,7 +92,7 @@ int main(int argc, char** argv) {
     glutCreateWindow("Simple Floating Point Texture");
     glewInit();
     initTextureNames();
-    simulator = new Simulator(kGridWidth, kGridHeight);
+    simulator = buildSimulator(options);
 
     glutDisplayFunc(display);
     glutMouseFunc(mouse);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vevra/app/view_fit.h"
 #include "vevra/gpu/gl_error.h"
 
 namespace {
@@ -30,28 +31,41 @@ constexpr double kZoomPixelsPerUnit = 100.0;
 
 constexpr int kMillisecondsPerSecond = 1000;
 
+// From here to "End of the copy" the text is the same in lintor/app/shell.cpp: the two programs
+// share no code, and tests/copies/copies_test.sh fails when the copies differ.
+
 // The largest window side the renderer can draw, its largest texture side. Mesa's software
 // renderer copies each frame to the window as one image of width x height x 4 bytes, and xcb
 // aborts the process on an image past 4 GiB, as another client resizing the window to
-// 32767 x 32767 made it; 16384 x 16384 is 1 GiB.
+// 32767 x 32767 made it.
 constexpr int kMaxWindowSide = 16384;  // pixels
 
-// A window resized past kMaxWindowSide is sized back within it, with a line on standard error;
-// the sizes become those asked for.
-void keepWindowDrawable(int& width, int& height) {
-    if (width <= kMaxWindowSide && height <= kMaxWindowSide) {
-        return;
+// The largest the window may be on one side: the screen's side (a frame of the screen's size is
+// one the X server already holds), or the side the window opened with where that is larger (a
+// small screen does not shrink the program's own window), and never more than kMaxWindowSide.
+int largestSide(GLenum screenSide, GLenum openedSide) {
+    return std::min(kMaxWindowSide, std::max(glutGet(screenSide), glutGet(openedSide)));
+}
+
+// A window resized past its largest sides is sized back within them, with a line on standard
+// error; the sizes become those asked for. False when it was past them.
+bool keepWindowDrawable(int& width, int& height) {
+    const int widest = largestSide(GLUT_SCREEN_WIDTH, GLUT_INIT_WINDOW_WIDTH);
+    const int highest = largestSide(GLUT_SCREEN_HEIGHT, GLUT_INIT_WINDOW_HEIGHT);
+    if (width <= widest && height <= highest) {
+        return true;
     }
-    const int keptWidth = std::min(width, kMaxWindowSide);
-    const int keptHeight = std::min(height, kMaxWindowSide);
+    const int keptWidth = std::min(width, widest);
+    const int keptHeight = std::min(height, highest);
     std::fprintf(stderr,
-                 "Vinduet ble %d x %d piksler, st\xf8rre enn %d p\xe5 en side; gj\xf8r det %d x "
-                 "%d\n",
-                 width, height, kMaxWindowSide, keptWidth, keptHeight);
+                 "Vinduet ble %d x %d piksler, st\xf8rre enn %d x %d; gj\xf8r det %d x %d\n", width,
+                 height, widest, highest, keptWidth, keptHeight);
     glutReshapeWindow(keptWidth, keptHeight);
     width = keptWidth;
     height = keptHeight;
+    return false;
 }
+// End of the copy.
 
 // Exit status when the connection to the X server is lost.
 constexpr int kDisplayLostStatus = EXIT_FAILURE;
@@ -70,8 +84,31 @@ int displayLost(Display* display) {
     _exit(kDisplayLostStatus);
 }
 
+// Steps run since start, and those since the last dump.
+int stepsRun = 0;
+int undumpedSteps = 0;
+
+// One step, with its dumps when it is the g_dumpEvery-th.
+void runStep() {
+    ++stepsRun;
+    const bool dumped = stepsRun % g_dumpEvery == 0;
+    simulator->setDumpEnabled(dumped);
+    simulator->step();
+    undumpedSteps = dumped ? 0 : undumpedSteps + 1;
+}
+
+// The dumps of the last step, when the run stops after a step that wrote none.
+void dumpLastStep() {
+    if (undumpedSteps > 0) {
+        simulator->skrivTeksturer();
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        undumpedSteps = 0;
+    }
+}
+
 [[noreturn]] void endProgram() {
     ending = true;
+    dumpLastStep();
     std::exit(EXIT_SUCCESS);
 }
 
@@ -103,12 +140,25 @@ float zoom = 0;
 const float rotationSpeed = 0.5f;
 float frameCount = 0;
 int lastSecond = 0;
+bool g_runMode = false;
+bool g_running = false;
+int g_dumpEvery = 1;
+float g_viewCentre[3] = {0, 0, 0};
 
 void display() {
+    // Another client can resize the window before GLUT calls reshape: a frame drawn now would
+    // have the window's new size, so while that is past what can be drawn, none is.
+    int width = glutGet(GLUT_WINDOW_WIDTH);
+    int height = glutGet(GLUT_WINDOW_HEIGHT);
+    if (!keepWindowDrawable(width, height)) {
+        return;
+    }
     countFrame();
-    if (stepRequested) {
-        simulator->step();
+    if (stepRequested || g_running) {
+        runStep();
         stepRequested = false;
+    } else {
+        dumpLastStep();
     }
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -118,6 +168,7 @@ void display() {
     glTranslatef(0, 0, zoom);
     glRotatef(static_cast<float>(angleX), 1, 0, 0);
     glRotatef(static_cast<float>(angleY), 0, 1, 0);
+    glTranslatef(-g_viewCentre[0], -g_viewCentre[1], -g_viewCentre[2]);
     deltaX = deltaY = 0;
 
     simulator->tegn();
@@ -145,7 +196,11 @@ void keyboard(unsigned char key, int, int) {
         endProgram();
     }
     if (key == 'p' || key == 'P') {
-        stepRequested = !stepRequested;
+        if (g_runMode) {
+            g_running = !g_running;
+        } else {
+            stepRequested = !stepRequested;
+        }
     }
 }
 
@@ -177,6 +232,16 @@ void motion(int x, int y) {
 void closeWindow() {
     if (!ending) {
         endProgram();
+    }
+}
+
+void fitView(int gridWidth, int gridHeight, int windowWidth, int windowHeight) {
+    const ViewFit fit =
+        fitSheetInView(gridWidth, gridHeight, kFieldOfView,
+                       static_cast<double>(windowWidth) / std::max(windowHeight, 1));
+    zoom = -fit.distance;
+    for (int e = 0; e < 3; ++e) {
+        g_viewCentre[e] = fit.centre[e];
     }
 }
 

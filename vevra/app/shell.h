@@ -24,6 +24,22 @@ extern const float rotationSpeed;
 extern float frameCount;
 extern int lastSecond;
 
+// What the command line adds to the window, set before the main loop.
+// --run: a run of one step per frame, which P pauses and resumes, in place of
+// one step per press of P. g_running is set while the run goes on.
+extern bool g_runMode;
+extern bool g_running;
+// Every g_dumpEvery-th step of a run writes the dumps, and so does its last
+// step, when P pauses the run or the program ends; 1: every step.
+extern int g_dumpEvery;
+// The point the view looks at and turns about: the origin, or with --fit the
+// middle of the sheet's fixed row (fitView).
+extern float g_viewCentre[3];
+
+// The start camera that frames the whole width x height sheet in a window of
+// the given size: sets zoom and g_viewCentre (view_fit.h).
+void fitView(int gridWidth, int gridHeight, int windowWidth, int windowHeight);
+
 void display();
 void idle();
 void reshape(int width, int height);

@@ -28,6 +28,15 @@ constexpr float kStiffness = 10000.0f;  // N/m
 constexpr float kDamping = 1e-5f;       // N s/m
 constexpr float kTimeStep = 0.01f;      // s
 
+// The solve runs a fixed number of iterations rather than testing a residual,
+// so that no scalar is read back during a step. The system couples particles
+// up to two columns and rows apart, so each iteration (one product with A)
+// carries the solution two cells further; 3 (w + h) / 2 iterations, 30 on the
+// 10 x 10 sheet, let it cross the sheet several times over.
+int defaultIterations(int width, int height) {
+    return 3 * (width + height) / 2;
+}
+
 template <std::size_t N>
 CGStruct* fragmentProgram(const char* file, const char* entry, const char* const (&names)[N]) {
     return new CGStruct(nullptr, file, nullptr, 0, names, static_cast<int>(N), nullptr, entry);
@@ -49,6 +58,7 @@ Simulator::Simulator(int width, int height)
       m_ks(kStiffness),
       m_kd(kDamping),
       m_dt(kTimeStep),
+      m_iterations(defaultIterations(width, height)),
       m_state(new PassState) {
     createPrograms();
     // Progress line read by users and the tests, like the spring lines below.

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 class CGStruct;
@@ -82,6 +83,17 @@ class Simulator {
     static constexpr int kBlockWidth = 26;
     static constexpr int kFramebufferCount = 20;
 
+    // The square sheets that vevra and its tools are asked for: from 4 x 4 (on
+    // 2 x 2 and 3 x 3 the GPU step diverges within 21 and 2 steps) up to
+    // 64 x 64, the largest the step benchmark runs, whose 26 x 12288 block
+    // textures lie within the 16384 texels a side of Mesa's software renderer.
+    static constexpr int kSmallestGrid = 4;
+    static constexpr int kLargestGrid = 64;
+    // The most conjugate-gradient iterations a step may be asked for: more
+    // than the 3N unknowns of every sheet up to 57 x 57, where exact arithmetic
+    // would have converged, and a step of some 150,000 passes.
+    static constexpr int kMostIterations = 10000;
+
     // Needs the window's OpenGL context and the texture-name pool.
     Simulator(int width, int height);
 
@@ -90,7 +102,9 @@ class Simulator {
     void step();
     // The particles of the role Pos as points, under the current camera.
     void tegn();
+    // The fifteen dumps into ut-filer/, or into `folder` (ending with a '/').
     void skrivTeksturer();
+    void skrivTeksturer(const std::string& folder);
     // On by default; the step benchmark turns it off to time the passes alone.
     void setDumpEnabled(bool enabled) { m_dumpEnabled = enabled; }
     // While set, every pass of a step is recorded there; the step benchmark
@@ -103,6 +117,11 @@ class Simulator {
         m_ks = ks;
         m_kd = kd;
     }
+
+    // Conjugate-gradient iterations of every later step's solve; the default
+    // is 3 (W + H) / 2, 30 on the 10 x 10 sheet.
+    void setIterations(int iterations) { m_iterations = iterations; }
+    int iterations() const { return m_iterations; }
 
     // The passes. They expect the orthographic unit square on the projection
     // stack, the model-view matrix current and the depth test off, as `step`
@@ -173,6 +192,7 @@ class Simulator {
     float m_ks;  // N/m
     float m_kd;  // N s/m
     float m_dt;  // s
+    int m_iterations;
 
     CGStruct* m_beregnF;
     CGStruct* m_beregnDFDX;

@@ -3,6 +3,7 @@
 // texture) and written as its file. A file follows its role, so after a step
 // "Pos.txt" holds the new positions and "PosFoer.txt" those before the step.
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "vevra/app/simulator.h"
@@ -12,6 +13,10 @@
 #include "vevra/gpu/tekstur.h"
 
 void Simulator::skrivTeksturer() {
+    skrivTeksturer(kDumpFolder);
+}
+
+void Simulator::skrivTeksturer(const std::string& folder) {
     // Users, the tests and the scripts wait for this line as the sign of a step.
     printf("Skriver teksturer\n");
     const int n = m_width * m_height;
@@ -24,6 +29,6 @@ void Simulator::skrivTeksturer() {
         const int h = roles::textureHeight(row.shape, m_width, m_height);
         const DrawObject* t = m_targets[row.role];
         lesTekstur(t->m_fbo, t->m_attachment, w, h, buffer.data());
-        skrivTekstur(row.dumpFile, w, h, buffer.data());
+        skrivTekstur(folder, row.dumpFile, w, h, buffer.data());
     }
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float kSpacingX = 2.0f;  // m between columns
-constexpr float kSpacingY = 1.0f;  // m between rows
 constexpr int kNeighbourSlots = 25;
 constexpr int kSelfSlot = 13;
 

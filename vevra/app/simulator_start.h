@@ -5,6 +5,10 @@
 
 #include <vector>
 
+// The sheet at rest: particle (c, r) at (kSpacingX c, kSpacingY r, 0).
+constexpr float kSpacingX = 2.0f;  // m between columns
+constexpr float kSpacingY = 1.0f;  // m between rows
+
 struct StartArrays {
     std::vector<float> positions;    // W x H: particle (c, r) at (2c, r, 0)
     std::vector<float> restLengths;  // 26 x N: texel (k, p) the slot-k spring of p

@@ -29,15 +29,6 @@ namespace {
 // Texture units the passes bind their inputs to.
 constexpr int kPassUnits = 4;
 
-// The solve runs a fixed number of iterations rather than testing a residual,
-// so that no scalar is read back during a step. The system couples particles
-// up to two columns and rows apart, so each iteration (one product with A)
-// carries the solution two cells further; 3 (w + h) / 2 iterations, 30 on the
-// 10 x 10 sheet, let it cross the sheet several times over.
-int cgIterations(int width, int height) {
-    return 3 * (width + height) / 2;
-}
-
 // Texels of Var.
 constexpr Simulator::VarTexel kDelta0 = {0, 0};
 constexpr Simulator::VarTexel kDeltaA = {0, 1};
@@ -140,14 +131,14 @@ void Simulator::beregnKrefter() {
 // DV and DV1, r and r1 exchange roles after each write (exchange), so the names
 // above always denote the current texture. The solve reads as its stages: the
 // system, the right-hand side, the preconditioner, the start iterate, a fixed
-// number of iterations and the final filter.
+// number of iterations (simulator.cpp says how many) and the final filter.
 void Simulator::solve() {
     assembleSystem();
     rightHandSide();
     preconditioner();
     Deltas deltas = {kDeltaA, kDeltaB};
     startIterate(deltas);
-    for (int i = 0; i < cgIterations(m_width, m_height); ++i) {
+    for (int i = 0; i < m_iterations; ++i) {
         iterate(deltas);
     }
     filterSolution();

@@ -131,7 +131,8 @@ void Parser::parseFor(std::string& out, int indent) {
         failAt(lineBefore(), count.error);
     }
     const size_t iterations = static_cast<size_t>(count.iterations);
-    // The condition runs once more than the step; both count as often.
+    // The condition and the step count once per iteration and once more,
+    // for the test that ends the loop.
     m_work = addCost(startWork, multiplyCost(m_work - startWork, iterations + 1));
     Local& k = local(counter);
     k.access = Access::Counter;

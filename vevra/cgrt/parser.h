@@ -249,9 +249,9 @@ class Parser {
     size_t endExpression();
 
     // The body, once per iteration: its terms, and in its chains every
-    // operation, as if it were written out that many times. Whatever
-    // follows the loop may need what it computed, so it starts from the
-    // longest chain in it (program_cost.h).
+    // operation, as if it were written out that many times. It starts from
+    // the longest chain before it, and whatever follows the loop, which may
+    // need what it computed, from the longest chain in it (program_cost.h).
     void parseLoopBody(std::string& out, int indent, size_t iterations);
 
     // Fails at the first constant or function of the program that brings

@@ -30,12 +30,12 @@ size_t Parser::endExpression() {
 
 void Parser::parseLoopBody(std::string& out, int indent, size_t iterations) {
     const size_t outerRepeats = m_repeats;
-    const size_t longestBefore = m_longest;
     m_repeats = multiplyCost(m_repeats, iterations);
-    m_longest = 0;
+    // The body starts from the longest chain before it, so that the longest
+    // chain in it bounds every chain of the body written out.
+    m_condition = std::max(m_condition, m_longest);
     parseSubStatement(out, indent);
-    m_condition = std::max(m_condition, addCost(longestBefore, m_longest));
-    m_longest = std::max(longestBefore, m_condition);
+    m_condition = std::max(m_condition, m_longest);
     m_repeats = outerRepeats;
 }
 

@@ -26,8 +26,9 @@
 // chain it had, a condition lengthens everything after it in its function,
 // every operator of an expression (calls of intrinsics and constructors
 // included) counts as a level of it, and in a loop each of them counts once
-// per iteration, as in the body written out that many times; after a loop
-// everything is as long as the longest chain in it.
+// per iteration, as in the body written out that many times; a loop's body
+// starts from the longest chain before it, and everything after the loop is
+// as long as the longest chain in it.
 #pragma once
 
 #include <cstddef>

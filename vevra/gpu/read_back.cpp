@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,12 +21,12 @@ bool isDumpName(std::string_view name) {
            name.substr(name.size() - kDumpSuffix.size()) == kDumpSuffix;
 }
 
-// A run killed while dumping leaves its temporary; the first dump of the next run removes
-// such leftovers, once the folder exists to be read.
-void removeDumpLeftoversOnce() {
-    static bool removed = false;
-    if (!removed) {
-        removed = removeLeftoverTemporaries(kDumpFolder, isDumpName);
+// A run killed while dumping leaves its temporary; the first dump of the next run into the
+// same folder removes such leftovers, once the folder exists to be read.
+void removeDumpLeftoversOnce(const std::string& folder) {
+    static std::set<std::string> cleaned;
+    if (cleaned.count(folder) == 0 && removeLeftoverTemporaries(folder, isDumpName)) {
+        cleaned.insert(folder);
     }
 }
 
@@ -38,8 +39,13 @@ void lesTekstur(GLuint fbo, GLenum attachment, int width, int height, float* buf
 }
 
 void skrivTekstur(const char* fileName, int width, int height, const float* buffer) {
-    removeDumpLeftoversOnce();
-    const std::string path = std::string(kDumpFolder) + fileName;
+    skrivTekstur(kDumpFolder, fileName, width, height, buffer);
+}
+
+void skrivTekstur(const std::string& folder, const char* fileName, int width, int height,
+                  const float* buffer) {
+    removeDumpLeftoversOnce(folder);
+    const std::string path = folder + fileName;
     std::string text;
     appendDumpText(text, width, height, buffer);
     const WholeFileResult result = writeWholeFile(path, text);

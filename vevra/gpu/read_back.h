@@ -10,6 +10,8 @@
 
 #include <GL/glew.h>
 
+#include <string>
+
 // Prefix of every dump path, relative to the working directory.
 constexpr const char* kDumpFolder = "ut-filer/";
 
@@ -20,3 +22,6 @@ void lesTekstur(GLuint fbo, GLenum attachment, int width, int height, float* buf
 // Writes buffer (4 * width * height floats) as text to kDumpFolder + fileName,
 // replacing an earlier file whole.
 void skrivTekstur(const char* fileName, int width, int height, const float* buffer);
+// The same into another folder; `folder` ends with a '/'.
+void skrivTekstur(const std::string& folder, const char* fileName, int width, int height,
+                  const float* buffer);

@@ -92,30 +92,41 @@ TEST(LintorBenchTest, TimingPrintsMedianAndMinimum) {
     EXPECT_GT(minimum, 0.0);
 }
 
-// LINTOR_THREADS reaches the step of a sheet large enough for threads;
-// a smaller one steps on one thread whatever it says.
+// LINTOR_THREADS or OMP_NUM_THREADS reaches the step of a sheet large enough
+// for threads; a smaller one steps on one thread whatever they say. Without
+// a valid one the count follows the load, from one thread to four, and an
+// invalid one is reported (a count OpenMP cannot start ended the process).
 TEST(LintorBenchTest, TimingReportsTheThreadsOfTheStep) {
     const struct {
         const char* arguments;
         const char* environment;
-        int threads;
+        int fewest;
+        int most;
+        bool reported;
     } cases[] = {
-        {"--steps 2 --grid 40", "LINTOR_THREADS=3", 3},
-        {"--steps 2 --grid 40", "OMP_NUM_THREADS=2", 2},
-        {"--steps 2 --grid 20", "LINTOR_THREADS=3", 1},
+        {"--steps 2 --grid 40", "LINTOR_THREADS=3", 3, 3, false},
+        {"--steps 2 --grid 40", "OMP_NUM_THREADS=2", 2, 2, false},
+        {"--steps 2 --grid 20", "LINTOR_THREADS=3", 1, 1, false},
+        {"--steps 2 --grid 40", "-u OMP_NUM_THREADS", 1, 4, false},
+        {"--steps 2 --grid 40", "OMP_NUM_THREADS=100000", 1, 4, true},
+        {"--steps 2 --grid 40", "LINTOR_THREADS=many OMP_NUM_THREADS=2", 1, 4, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.environment) + " " + c.arguments);
-        const ToolRun r =
-            run(c.arguments, false, std::string("-u LINTOR_THREADS ") + c.environment);
+        const ToolRun r = run(c.arguments, true, std::string("-u LINTOR_THREADS ") + c.environment);
         ASSERT_EQ(r.status, 0);
+        const size_t timing = r.out.find("median_us ");
+        ASSERT_NE(timing, std::string::npos) << r.out;
         double median = -1, minimum = -1;
         int threads = -1;
-        ASSERT_EQ(std::sscanf(r.out.c_str(), "median_us %lf min_us %lf threads %d", &median,
-                              &minimum, &threads),
+        ASSERT_EQ(std::sscanf(r.out.c_str() + timing, "median_us %lf min_us %lf threads %d",
+                              &median, &minimum, &threads),
                   3)
             << r.out;
-        EXPECT_EQ(threads, c.threads);
+        EXPECT_GE(threads, c.fewest);
+        EXPECT_LE(threads, c.most);
+        EXPECT_EQ(r.out.find("er ikke et heltall fra 1 til 256") != std::string::npos, c.reported)
+            << r.out;
     }
 }
 

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -206,15 +205,6 @@ TEST(JpegTest, UnwritableFileIsReportedAndSkipped) {
               "no/such/folder/frame.jpeg: No such file or directory\n");
 }
 
-std::vector<std::string> folderEntries(const ScratchFolder& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Pixels of noise, which quality 100 cannot compress much: about 300 KB as a file.
 std::vector<unsigned char> noise(int width, int height) {
     std::mt19937 random(7);
@@ -230,7 +220,7 @@ TEST(JpegWriteTest, FinishedFileStandsUnderItsNameAlone) {
     std::vector<unsigned char> pixels = noise(64, 32);
     const std::string name = (folder.path() / "frame_0.jpeg").string();
     skrivJpeg(name.c_str(), 100, Bilde{pixels.data(), 64, 32, 3});
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"frame_0.jpeg"});
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"frame_0.jpeg"});
     const std::vector<unsigned char> bytes = readBytes(name);
     ASSERT_GT(bytes.size(), 2u);
     EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);  // the end-of-image marker closes the file
@@ -272,7 +262,7 @@ TEST(JpegWriteTest, FailedWriteEndsTheProcessAndLeavesNoCutFile) {
     EXPECT_EQ(WEXITSTATUS(status), EXIT_FAILURE);
     EXPECT_NE(message.find("Output file write error --- out of disk space?"), std::string::npos)
         << message;
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"frame_56.jpeg"});
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"frame_56.jpeg"});
     const std::vector<unsigned char> earlier = readBytes(name);
     EXPECT_TRUE(std::string(earlier.begin(), earlier.end()) == "earlier frame")
         << earlier.size() << " bytes";
@@ -288,7 +278,7 @@ TEST(JpegWriteTest, FolderInPlaceOfTheFileIsReportedAndSkipped) {
     skrivJpeg(name.c_str(), 100, Bilde{pixel, 1, 1, 3});
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "can't open " + name + "\n" + name + ": Is a directory\n");
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"frame_0.jpeg"});
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"frame_0.jpeg"});
     EXPECT_TRUE(std::filesystem::is_directory(name));
 }
 

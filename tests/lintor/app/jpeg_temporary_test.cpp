@@ -81,7 +81,7 @@ TEST(FrameWriters, TwoProcessesNeverLeaveACutOrMixedFrame) {
         }
     }
     expectOnlyWholeReads(frame, writers, frames);
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"frame_0.jpeg"});
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"frame_0.jpeg"});
 }
 
 bool isJpeg(std::string_view name) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "app_state_fixture.h"
@@ -33,6 +34,7 @@ TEST_F(OverlayTest, ValueLinesShowTheCurrentValues) {
         {5, "SHEAR_KS   = 10000.00     SHEAR_KD   = 0.0001000   (V/B N/M)"},
         {1, "w          = 1.1000\t\t(Z/X)"},
     };
+    ASSERT_EQ(size_t(kOverlayLineCount), std::size(expected));
     for (int i = 0; i < kOverlayLineCount; ++i) {
         EXPECT_EQ(lines[i].line, expected[i].line);
         EXPECT_STREQ(lines[i].text, expected[i].text);

@@ -37,6 +37,7 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
+// Whatever LINTOR_THREADS holds, the test's own counts stand.
 TEST(StepThreadsTest, EveryThreadCountStepsTheSameBitsAsOneThread) {
     static_assert(kGrid * kGrid >= kParallelParticles, "the sheet must be stepped in parallel");
     GlobalsGuard guard;

@@ -526,6 +526,14 @@ TEST(TranslatorBounds, WhatTheCompilerBuildsAfterInliningIsBounded) {
         {"a loop of 1700 each from the one before",
          loopInMain("int i = 0; i < 1700; i++", "a = a * 1.01 + 1.0;"),
          "'main' computes a " + chain},
+        // The chain of 3001 before the loop is not counted again after it.
+        {"a loop of 300 after 1000 statements each from the one before",
+         [] {
+             std::string s = statementsEachNeedingTheOneBefore(1000, "a = a * 1.01 + 1.0;");
+             return s.insert(s.rfind("    return"),
+                             "    for (int i = 0; i < 300; i++) { a = a * 1.01 + 1.0; }\n");
+         }(),
+         ""},
         // The condition and the step of an empty loop are five terms, counted
         // twice: in the entry and in main(), which inlines it.
         {"a loop of 9000 empty iterations", loopInMain("int i = 0; i < 9000; i++", ";"), ""},

@@ -40,7 +40,8 @@ std::vector<Vec> plus(const std::vector<Vec>& a, double f, const std::vector<Vec
 
 }  // namespace
 
-Sheet::Sheet(int width, int height) : m_width(width), m_height(height) {
+Sheet::Sheet(int width, int height)
+    : iterations(3 * (width + height) / 2), m_width(width), m_height(height) {
     const int n = width * height;
     x.resize(n);
     v.assign(n, Vec{0, 0, 0});
@@ -166,7 +167,6 @@ void Sheet::step() {
     std::vector<Vec> r = plus(b, -1.0, mulFiltered(A, DV));
     std::vector<Vec> c = preconditioned(r);
     double delta = dotAll(r, c);
-    const int iterations = 3 * (m_width + m_height) / 2;
     for (int i = 0; i < iterations; ++i) {
         const std::vector<Vec> q = mulFiltered(A, c);
         const double alpha = quotient(1.0, quotient(dotAll(c, q), delta));

@@ -37,6 +37,9 @@ class Sheet {
 
     std::vector<Vec> x;
     std::vector<Vec> v;
+    // Conjugate-gradient iterations of every step; the GPU step's default,
+    // 3 (width + height) / 2, unless set.
+    int iterations;
 
     // What the last step computed, for comparing intermediate targets.
     std::vector<Vec> F;

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "hidden_gl_window.h"
 #include "scratch_folder.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
@@ -32,23 +31,22 @@
 #include "vevra/gpu/gl_error.h"
 #include "vevra/gpu/read_back.h"
 #include "vevra/gpu/tekstur.h"
+#include "vevra_gl_test.h"
 
 namespace {
 
 const std::string kPassFile = std::string(TEST_PROGRAM_DIR) + "/pass.cg";
 
-class GpuLayerTest : public ::testing::Test {
+class GpuLayerTest : public VevraGlTest {
   protected:
     void SetUp() override {
-        openHiddenGlWindow();
-        static bool named = (initTextureNames(), true);
-        (void)named;
+        VevraGlTest::SetUp();
         // Progress lines of textures and targets are not under test here.
         ::testing::internal::CaptureStdout();
     }
     void TearDown() override {
         ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        VevraGlTest::TearDown();
     }
 
     GLuint newFramebuffer() {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "hidden_gl_window.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/pass_state.h"
 #include "vevra/gpu/read_back.h"
 #include "vevra/gpu/tekstur.h"
+#include "vevra_gl_test.h"
 
 namespace {
 
@@ -27,12 +27,10 @@ const std::string kPassFile = std::string(TEST_PROGRAM_DIR) + "/pass.cg";
 constexpr float kSet = 0.25f;      // the value PassState sets
 constexpr float kChanged = 0.75f;  // the value set behind its back
 
-class PassStateTest : public ::testing::Test {
+class PassStateTest : public VevraGlTest {
   protected:
     void SetUp() override {
-        openHiddenGlWindow();
-        static bool named = (initTextureNames(), true);
-        (void)named;
+        VevraGlTest::SetUp();
         // Progress lines of textures, targets and programs are not under test here.
         ::testing::internal::CaptureStdout();
         m_texture0 = std::make_unique<Tekstur>(kFloatTekstur, 3, 2);
@@ -46,8 +44,6 @@ class PassStateTest : public ::testing::Test {
         ::testing::internal::GetCapturedStdout();
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     }
-    void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
-
     // What a case reads back of the state it sets.
     using Reading = std::vector<double>;
 

@@ -64,7 +64,7 @@ TEST(WholeFileWriters, TwoProcessesNeverLeaveACutOrMixedFile) {
         }
     }
     expectOnlyWholeReads(target, writers, texts);
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"A.txt"});
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"A.txt"});
 }
 
 bool isText(std::string_view name) {
