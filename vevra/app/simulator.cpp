@@ -13,12 +13,14 @@
 
 #include <GL/glew.h>
 
+#include "vevra/app/simulator_pass_helpers.h"
 #include "vevra/app/simulator_programs.h"
 #include "vevra/app/simulator_roles.h"
 #include "vevra/app/simulator_start.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/gl_error.h"
+#include "vevra/gpu/pass_quad.h"
 #include "vevra/gpu/pass_state.h"
 #include "vevra/gpu/tekstur.h"
 
@@ -59,7 +61,8 @@ Simulator::Simulator(int width, int height)
       m_kd(kDamping),
       m_dt(kTimeStep),
       m_iterations(defaultIterations(width, height)),
-      m_state(new PassState) {
+      m_state(new PassState),
+      m_quad(new PassQuad(kPassZ)) {
     createPrograms();
     // Progress line read by users and the tests, like the spring lines below.
     printf("(%d, %d)\n", m_width, m_height);

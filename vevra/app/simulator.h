@@ -35,6 +35,7 @@ struct ForceParams;
 struct StartArrays;
 class Tekstur;
 class DrawObject;
+class PassQuad;
 class PassState;
 struct PassRecord;
 
@@ -226,6 +227,8 @@ class Simulator {
 
     // The bindings of the passes; a step is one run. Lives until the process ends.
     PassState* m_state;
+    // The quad the passes draw; lives until the process ends.
+    PassQuad* m_quad;
     std::vector<float> m_posBuffer;
     bool m_dumpEnabled = true;
 };

@@ -18,6 +18,9 @@
 constexpr GLbitfield kPassClear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
 constexpr GLbitfield kForcePassClear = kPassClear | GL_STENCIL_BUFFER_BIT;
 
+// Depth of the passes' quad and of sumRekke's line; inside the unit cube of the projection.
+constexpr float kPassZ = -0.5f;
+
 inline void setSize(PassState& state, CGparameter param, int width, int height) {
     state.set2f(param, static_cast<float>(width), static_cast<float>(height));
 }

@@ -17,13 +17,11 @@
 #include "vevra/app/simulator_programs.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
+#include "vevra/gpu/pass_quad.h"
 #include "vevra/gpu/pass_state.h"
 #include "vevra/gpu/tekstur.h"
 
 namespace {
-
-// Depth of the quad and of the line; inside the unit cube of the projection.
-constexpr float kZ = -0.5f;
 
 void viewportAndClear(PassState& state, int width, int height) {
     state.viewport(0, 0, width, height);
@@ -48,16 +46,8 @@ struct Simulator::PassInput {
 
 void Simulator::drawQuad() {
     m_state->identityModelView();
-    glBegin(GL_QUADS);
-    glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 0.0f);
-    glVertex3f(-1.0f, -1.0f, kZ);
-    glMultiTexCoord2fARB(GL_TEXTURE0, 1.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, kZ);
-    glMultiTexCoord2fARB(GL_TEXTURE0, 1.0f, 1.0f);
-    glVertex3f(1.0f, 1.0f, kZ);
-    glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 1.0f);
-    glVertex3f(-1.0f, 1.0f, kZ);
-    glEnd();
+    m_state->bindVertexArray(m_quad->vertexArray());
+    m_quad->draw();
     m_state->drew();
 }
 
@@ -240,9 +230,9 @@ void Simulator::sumRekke() {
         glLineWidth(1.0f);
         glBegin(GL_LINES);
         glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 0.0f);
-        glVertex3f(x, -1.0f, kZ);
+        glVertex3f(x, -1.0f, kPassZ);
         glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 1.0f);
-        glVertex3f(x, 1.0f, kZ);
+        glVertex3f(x, 1.0f, kPassZ);
         glEnd();
         m_state->drew();
     }

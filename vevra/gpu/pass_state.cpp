@@ -21,6 +21,9 @@ void PassState::end() {
     if (m_vertexProfile != CG_PROFILE_UNKNOWN) {
         cgGLDisableProfile(m_vertexProfile);
     }
+    if (m_vertexArray != kUnknown && m_vertexArray != 0) {
+        glBindVertexArray(0);
+    }
     forget();
     m_active = false;
 }
@@ -42,6 +45,7 @@ void PassState::forget() {
     m_vertexProfile = CG_PROFILE_UNKNOWN;
     m_viewportKnown = false;
     m_identityLoaded = false;
+    m_vertexArray = kUnknown;
 }
 
 void PassState::setTarget(const Draw& target) {
@@ -160,6 +164,13 @@ void PassState::identityModelView() {
     if (!m_identityLoaded) {
         glLoadIdentity();
         m_identityLoaded = true;
+    }
+}
+
+void PassState::bindVertexArray(GLuint vertexArray) {
+    if (m_vertexArray != vertexArray) {
+        glBindVertexArray(vertexArray);
+        m_vertexArray = vertexArray;
     }
 }
 

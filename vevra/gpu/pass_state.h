@@ -15,8 +15,8 @@
 // inside a run every binding of the passes goes through this object.
 //
 // A run leaves programs and profiles of both stages unbound, as a pass that
-// disables its program after drawing does, so that fixed-function drawing
-// works after it.
+// disables its program after drawing does, and the vertex array object 0
+// bound, so that fixed-function drawing works after it.
 #pragma once
 
 #include <array>
@@ -45,7 +45,8 @@ class PassState {
     bool active() const { return m_active; }
     // Forgets all it knew and starts remembering.
     void begin();
-    // Disables the programs of both stages and forgets all it knew.
+    // Disables the programs of both stages, binds vertex array object 0 if
+    // the run bound another, and forgets all it knew.
     void end();
 
     // The target's framebuffer bound, its attachment the draw buffer.
@@ -61,6 +62,8 @@ class PassState {
     void viewport(int x, int y, int width, int height);
     // Loads the identity onto the model-view matrix, which must be current.
     void identityModelView();
+    // The vertex array object that the next draws take their vertices from.
+    void bindVertexArray(GLuint vertexArray);
 
     // Each pass says so after its draw; while a log is set, the draw is
     // recorded there (the step benchmark replays a step's passes from it).
@@ -100,6 +103,7 @@ class PassState {
     std::array<int, 4> m_viewport{};
     bool m_viewportKnown = false;
     bool m_identityLoaded = false;
+    GLuint m_vertexArray = kUnknown;
     const Draw* m_target = nullptr;    // of the last setTarget
     const CGStruct* m_pass = nullptr;  // of the last useProgram
     std::vector<PassRecord>* m_log = nullptr;

@@ -15,6 +15,7 @@
 
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
+#include "vevra/gpu/pass_quad.h"
 #include "vevra/gpu/pass_state.h"
 #include "vevra/gpu/read_back.h"
 #include "vevra/gpu/tekstur.h"
@@ -41,6 +42,7 @@ class PassStateTest : public VevraGlTest {
         const char* names[] = {"value"};
         m_constant = std::make_unique<CGStruct>(nullptr, kPassFile.c_str(), nullptr, 0, names, 1,
                                                 nullptr, "constant");
+        m_quad = std::make_unique<PassQuad>(0.0f);
         ::testing::internal::GetCapturedStdout();
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     }
@@ -107,6 +109,9 @@ class PassStateTest : public VevraGlTest {
                  glGetFloatv(GL_MODELVIEW_MATRIX, m);
                  return Reading{m[0], m[5], m[10]};
              }},
+            {"vertex array", [this](PassState& s) { s.bindVertexArray(m_quad->vertexArray()); },
+             [] { glBindVertexArray(0); },
+             [] { return Reading{double(integer(GL_VERTEX_ARRAY_BINDING))}; }},
             {"value", [this](PassState& s) { s.set1f(m_constant->m_fragmentParams[0], kSet); },
              [this] { cgGLSetParameter1f(m_constant->m_fragmentParams[0], kChanged); },
              [this] {
@@ -123,6 +128,7 @@ class PassStateTest : public VevraGlTest {
     std::unique_ptr<DrawObject> m_first;
     std::unique_ptr<DrawObject> m_second;
     std::unique_ptr<CGStruct> m_constant;
+    std::unique_ptr<PassQuad> m_quad;
 };
 
 TEST_F(PassStateTest, RepeatedCallIsSkippedUntilTheRunBeginsOrEnds) {
@@ -150,6 +156,17 @@ TEST_F(PassStateTest, RepeatedCallIsSkippedUntilTheRunBeginsOrEnds) {
         EXPECT_EQ(c.read(), set) << "begin() forgets";
         state.end();
     }
+}
+
+// Fixed-function drawing after a run takes its vertices from glBegin and the
+// default vertex arrays, not from the quad's.
+TEST_F(PassStateTest, EndBindsVertexArrayZero) {
+    PassState state;
+    state.begin();
+    state.bindVertexArray(m_quad->vertexArray());
+    ASSERT_NE(integer(GL_VERTEX_ARRAY_BINDING), 0);
+    state.end();
+    EXPECT_EQ(integer(GL_VERTEX_ARRAY_BINDING), 0);
 }
 
 }  // namespace
