@@ -106,6 +106,8 @@ struct RuntimeState {
     CgProgramImpl* bound[2] = {nullptr, nullptr};  // per stage
     bool enabled[2] = {false, false};
     GLuint pipeline = 0;
+    GLuint staged[2] = {0, 0};   // the pipeline's program per stage
+    bool pipelineBound = false;  // since applyBindings last bound it
 };
 
 RuntimeState& state() {
@@ -145,6 +147,9 @@ bool glslAvailable() {
 }
 
 // Puts into the pipeline the program of every stage whose profile is enabled.
+// Only this runtime binds programs and pipelines, so a stage that already
+// holds its program and a pipeline that is already bound are left alone: a
+// pass that changes the fragment program then makes one call, not four.
 void applyBindings() {
     RuntimeState& s = state();
     GLuint programs[2] = {0, 0};
@@ -155,16 +160,25 @@ void applyBindings() {
     }
     if (programs[0] == 0 && programs[1] == 0) {
         glBindProgramPipeline(0);
+        s.pipelineBound = false;
         return;
     }
     if (s.pipeline == 0) {
         glGenProgramPipelines(1, &s.pipeline);
     }
-    glUseProgramStages(s.pipeline, GL_VERTEX_SHADER_BIT, programs[0]);
-    glUseProgramStages(s.pipeline, GL_FRAGMENT_SHADER_BIT, programs[1]);
-    // A program made current with glUseProgram would take precedence.
-    glUseProgram(0);
-    glBindProgramPipeline(s.pipeline);
+    constexpr GLbitfield kStageBits[2] = {GL_VERTEX_SHADER_BIT, GL_FRAGMENT_SHADER_BIT};
+    for (int i = 0; i < 2; ++i) {
+        if (s.staged[i] != programs[i]) {
+            glUseProgramStages(s.pipeline, kStageBits[i], programs[i]);
+            s.staged[i] = programs[i];
+        }
+    }
+    if (!s.pipelineBound) {
+        // A program made current with glUseProgram would take precedence.
+        glUseProgram(0);
+        glBindProgramPipeline(s.pipeline);
+        s.pipelineBound = true;
+    }
 }
 
 bool isSampler(const CgParameterImpl* param) {

@@ -5,8 +5,8 @@
 // and most of the state calls around each draw set what is already set: the
 // scalar-product passes run one program over and over, vector passes hand the
 // same sizes to every program, inputs stay on their units. Each such call
-// still costs the software renderer something (a program bind rebuilds the
-// program pipeline twice, an upload dirties the program's constants). What
+// still costs the software renderer something (a program bind changes the
+// pipeline's stage, an upload dirties the program's constants). What
 // it cannot save is the framebuffer or draw-buffer change of nearly every
 // pass: llvmpipe ends and rasterises its scene there, some 5 us a pass.
 //
