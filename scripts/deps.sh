@@ -3,6 +3,8 @@
 # Runs apt-get only when something is missing; a user who is not root gets
 # the exact install line to run instead.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+answer_help "$@"
 
 packages=(
   # toolchain, and the formatter the test command checks the sources with
@@ -20,6 +22,7 @@ packages=(
   libomp-dev  # OpenMP for clang builds (g++ brings its own)
   valgrind  # memory checks inside GLU, for the logo upload test
   python3-matplotlib  # the stability map's picture (scripts/stability-map.sh)
+  parallel  # GNU parallel, which runs the stability map's cells (scripts/stability-map.sh)
   glslang-tools  # glslangValidator, a second GLSL compiler over every translated program
   ffmpeg  # scripts/frames-to-video.sh
   fonts-dejavu-core  # the labels of the grades' contact sheet (scripts/contact-sheet.sh)

@@ -61,6 +61,9 @@ def draw(runs, png):
 
 
 def main():
+    if sys.argv[1:] == ["--help"]:
+        print(__doc__)
+        return
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     runs = read_runs(sys.argv[1])

@@ -26,6 +26,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# answer_help "$@": with --help, prints the script's opening comment as its help and ends it
+# before it does anything else; a script calls it right after sourcing this file.
+answer_help() {
+  [ "${1:-}" = --help ] || return 0
+  printf 'Usage: scripts/%s\n\n' "${0##*/}"
+  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$root/scripts/${0##*/}"
+  exit 0
+}
+
 # bounded SECONDS COMMAND...: runs the command with a time limit. At the limit the command and
 # everything it started (timeout's process group) are killed and the status is 124; an
 # interrupt of the script ends them too, through the cleanup.

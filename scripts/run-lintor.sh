@@ -7,6 +7,7 @@
 # standard input.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+answer_help "$@"
 
 build_targets build lintor
 

@@ -7,6 +7,7 @@
 # where the dumps are.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+answer_help "$@"
 
 build_targets build vevra
 

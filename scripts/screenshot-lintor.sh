@@ -5,6 +5,7 @@
 # the machine) and saves the window, scaled to 512 x 512, as docs/lintor.png.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+answer_help "$@"
 
 build_targets build lintor
 

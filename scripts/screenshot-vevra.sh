@@ -7,6 +7,7 @@
 # its first frame, before any step or drag, as docs/vevra-fit.png.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+answer_help "$@"
 
 build=${BUILD_DIR:-build}
 build_targets "$build" vevra

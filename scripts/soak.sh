@@ -15,6 +15,7 @@
 # BUILD_DIR (default build) is the Release build folder it builds and uses.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+answer_help "$@"
 build=${BUILD_DIR:-build}
 
 soak_seconds=${SOAK_SECONDS:-600}

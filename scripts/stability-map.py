@@ -1,27 +1,44 @@
-"""Draws the stability map from the CSV of scripts/stability-map.sh and prints its summary table.
+"""Draws the stability map from the table of scripts/stability-map.sh and prints its summaries.
 
-Usage: stability-map.py CSV PNG STEPS TOLERANCE
+For each key one picture, OUT/stability-KEY.png, drawn 900 pixels wide so that it reads at the
+width a page shows it: above, each cell in the colour of its grade, the step written into those
+that diverged; below, the CPU time of a step in milliseconds in that cell (its lintor-bench's
+user and system time over its steps), faint where the sheet diverged and so ran only a few steps
+of a sheet flying apart. CPU time rather than the clock, as the cells run side by side on a
+shared machine, where the clock measures the load as much as the solve.
 
-Left, per key: the step at which the sheet blew up for each number of presses (across) and each
-solve (down), "stable" where it ran all STEPS steps. Right: the cost of a step in that cell, as the
-sweeps it did on average; the time of a sweep and of the rest of a step is in the README. The
-median time per step is in the CSV too, but the cells run side by side on a shared machine, so
-it is a rough figure; the sweeps are exact.
+Prints two Markdown tables: per solve, the most presses of each key that stay smooth; per key and
+run of press counts, the fewest sweeps that are smooth from there up, and beside it what the
+tolerances and the strain limit cost there.
 """
+import argparse
 import csv
-import sys
+import os
 
 import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.colors as colors  # noqa: E402
+import matplotlib.patches as patches  # noqa: E402
 import matplotlib.pyplot as plt  # noqa: E402
+import matplotlib.transforms as transforms  # noqa: E402
 
 KEY_NAMES = {
-    "A": "A: STRETCH_KS x 1.1 a press",
-    "V": "V: SHEAR_KS x 1.1 a press",
-    "X": "X: particle mass / 1.1 a press",
+    "A": "STRETCH_KS x 1.1 a press",
+    "V": "SHEAR_KS x 1.1 a press",
+    "X": "particle mass / 1.1 a press",
 }
+GRADE_COLOURS = {
+    "smooth": "#4daf4a",
+    "rough": "#ffbf3f",
+    "diverged": "#e41a1c",
+}
+WIDTH_PX = 900
+DPI = 100
+ROW_INCHES = 0.32  # the height of one solve's row of cells
+FONT = 10
+LEGEND_DROP_INCHES = 0.3  # from the upper panel's bottom to its legend, below the tick labels
+LIMIT_SUFFIX = "+limit"  # a solve of --solves with the strain limit (its band may follow)
 
 
 def read_cells(path):
@@ -29,92 +46,184 @@ def read_cells(path):
         return list(csv.DictReader(f))
 
 
-def solve_label(solve, tolerance):
-    return f"tol {tolerance}" if solve == "tol" else f"{solve} sweeps"
+def solve_label(solve):
+    base, _, band = solve.partition(LIMIT_SUFFIX)
+    label = f"tolerance {base[3:]}" if base.startswith("tol") else f"{base} sweeps"
+    if solve.endswith(LIMIT_SUFFIX):
+        return label + " + limit"
+    return label + f" + limit {band}" if band else label
 
 
-def grid(cells, key, solves, presses, field):
-    values = {(c["solve"], int(c["presses"])): c[field] for c in cells if c["key"] == key}
-    return [[values[(s, p)] for p in presses] for s in solves]
+def axes_of_map(axis, solves, presses, key, title):
+    axis.set_xlim(-0.5, len(presses) - 0.5)
+    axis.set_ylim(len(solves) - 0.5, -0.5)
+    axis.set_xticks(range(len(presses)), [str(p) for p in presses], fontsize=FONT)
+    axis.set_yticks(range(len(solves)), [solve_label(s) for s in solves], fontsize=FONT)
+    axis.set_xlabel(f"presses of {key}", fontsize=FONT)
+    axis.set_title(title, fontsize=FONT + 1, loc="left")
+    axis.tick_params(length=0)
+    for side in axis.spines.values():
+        side.set_visible(False)
 
 
-def draw(cells, png, steps, tolerance):
+def save(fig, path):
+    """Writes the picture as a temporary beside it and renames it into place."""
+    temporary = f"{os.path.dirname(path) or '.'}/.{os.path.basename(path)}.{os.getpid()}.tmp"
+    fig.savefig(temporary, dpi=DPI, format="png")
+    os.replace(temporary, path)
+
+
+def draw_key(cells, key, solves, presses, steps, cost_norm, path):
+    mine = {(c["solve"], int(c["presses"])): c for c in cells if c["key"] == key}
+    height = 2 * ROW_INCHES * len(solves) + 2.6
+    fig, (grades, costs) = plt.subplots(2, 1, figsize=(WIDTH_PX / DPI, height))
+    cost_colours = plt.get_cmap("Blues")
+    for i, solve in enumerate(solves):
+        for j, p in enumerate(presses):
+            cell = mine[(solve, p)]
+            grade = cell["grade"]
+            grades.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1, color=GRADE_COLOURS[grade],
+                                           ec="white", lw=1))
+            if grade == "diverged":
+                grades.text(j, i, cell["diverged_at"], ha="center", va="center",
+                            fontsize=FONT - 2, color="white")
+            ms = float(cell["cpu_ms"])
+            faint = grade == "diverged"
+            costs.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1, ec="white", lw=1,
+                                          color=cost_colours(0.1 + 0.6 * cost_norm(ms)),
+                                          alpha=0.3 if faint else 1.0))
+            costs.text(j, i, f"{ms:.2f}" if ms < 10 else f"{ms:.1f}", ha="center", va="center",
+                       fontsize=FONT - 2, color="grey" if faint else "black")
+    name = KEY_NAMES.get(key, "")
+    axes_of_map(grades, solves, presses, key,
+                f"{key}{' (' + name + ')' if name else ''}: the grade after {steps} steps")
+    labels = {"diverged": "diverged, at the step written in"}
+    grades.legend(handles=[patches.Patch(color=c, label=labels.get(g, g))
+                           for g, c in GRADE_COLOURS.items()],
+                  loc="upper center", bbox_to_anchor=(0.5, 0), ncol=len(GRADE_COLOURS),
+                  bbox_transform=grades.transAxes + transforms.ScaledTranslation(
+                      0, -LEGEND_DROP_INCHES, fig.dpi_scale_trans),
+                  fontsize=FONT, frameon=False, borderaxespad=0, handlelength=1.5)
+    # The legend takes the place of the upper panel's axis label: both panels are press counts.
+    grades.set_xlabel("")
+    axes_of_map(costs, solves, presses, key,
+                "the CPU time of a step in ms (faint: diverged)")
+    fig.tight_layout()
+    save(fig, path)
+    plt.close(fig)
+
+
+def draw(cells, out, steps):
     keys = list(dict.fromkeys(c["key"] for c in cells))
     solves = list(dict.fromkeys(c["solve"] for c in cells))
     presses = sorted({int(c["presses"]) for c in cells})
-    fig, axes = plt.subplots(len(keys), 2, figsize=(19, 3.2 * len(keys)), squeeze=False)
-    outcome_colours = plt.get_cmap("autumn")
-    outcome_norm = colors.LogNorm(vmin=10, vmax=steps)
-    cost_colours = plt.get_cmap("Blues")
-    cost_norm = colors.LogNorm(vmin=min(float(c["mean_sweeps"]) for c in cells),
-                               vmax=max(float(c["mean_sweeps"]) for c in cells))
-    for row, key in enumerate(keys):
-        blown = grid(cells, key, solves, presses, "blew_up_at")
-        cost = grid(cells, key, solves, presses, "mean_sweeps")
-        left, right = axes[row]
-        stable_colour = (0.55, 0.8, 0.55)
-        for i, solve in enumerate(solves):
-            for j, p in enumerate(presses):
-                step = int(blown[i][j])
-                face = stable_colour if step == 0 else outcome_colours(outcome_norm(step))
-                left.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1, color=face))
-                left.text(j, i, "stable" if step == 0 else str(step), ha="center", va="center",
-                          fontsize=6)
-                # A cell that blew up did its sweeps on a sheet flying apart: drawn faint.
-                sweeps = float(cost[i][j])
-                right.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1,
-                                              color=cost_colours(0.1 + 0.6 * cost_norm(sweeps)),
-                                              alpha=1.0 if step == 0 else 0.3))
-                right.text(j, i, f"{sweeps:.0f}", ha="center", va="center", fontsize=7,
-                           color="black" if step == 0 else "grey")
-        for axis, title in ((left, f"step of the blow-up (stable: none in {steps} steps)"),
-                            (right, "sweeps per step, mean (faint: blew up)")):
-            axis.set_xlim(-0.5, len(presses) - 0.5)
-            axis.set_ylim(len(solves) - 0.5, -0.5)
-            axis.set_xticks(range(len(presses)), [str(p) for p in presses], fontsize=8)
-            axis.set_yticks(range(len(solves)), [solve_label(s, tolerance) for s in solves],
-                            fontsize=8)
-            axis.set_xlabel("presses of " + key, fontsize=8)
-            axis.set_title(f"{KEY_NAMES.get(key, key)}: {title}", fontsize=9)
-    fig.tight_layout()
-    fig.savefig(png, dpi=80)
+    times = [float(c["cpu_ms"]) for c in cells]
+    cost_norm = colors.LogNorm(vmin=min(times), vmax=max(max(times), min(times) * 1.01))
+    for key in keys:
+        draw_key(cells, key, solves, presses, steps, cost_norm, f"{out}/stability-{key}.png")
 
 
-def summary(cells, steps, tolerance):
-    """Per key and solve: the most presses that stay stable, and the blow-up of one more."""
-    keys = list(dict.fromkeys(c["key"] for c in cells))
-    solves = list(dict.fromkeys(c["solve"] for c in cells))
-    print("| Solve | " + " | ".join(f"{k}: stable up to" for k in keys) + " | sweeps a step |")
+def spread(cells, field, decimals):
+    """The range of a field over cells, "-" for none."""
+    values = [float(c[field]) for c in cells]
+    if not values:
+        return "-"
+    low, high = f"{min(values):.{decimals}f}", f"{max(values):.{decimals}f}"
+    return low if low == high else f"{low} to {high}"
+
+
+def grade_text(cell):
+    if cell["grade"] == "diverged":
+        return f"diverged at step {cell['diverged_at']}"
+    return cell["grade"]
+
+
+def smooth_up_to(cells, keys, solves):
+    """Per solve: the most presses of each key that, with all fewer, stay smooth."""
+    print("| Solve | " + " | ".join(f"{k}: smooth up to" for k in keys) +
+          " | ms a step, smooth cells |")
     print("|---|" + "---|" * (len(keys) + 1))
     for solve in solves:
-        row = [solve_label(solve, tolerance)]
+        row = [solve_label(solve)]
         for key in keys:
-            mine = sorted((int(c["presses"]), int(c["blew_up_at"]))
-                          for c in cells if c["key"] == key and c["solve"] == solve)
-            stable = -1
-            for p, blown in mine:
-                if blown != 0:
-                    break
-                stable = p
-            following = [b for p, b in mine if p == stable + 1]
-            if stable == mine[-1][0]:
-                row.append(f"{stable} (all)")
-            elif stable < 0:
-                row.append(f"none (0: step {following[0]})")
+            mine = sorted((int(c["presses"]), c) for c in cells
+                          if c["key"] == key and c["solve"] == solve)
+            first_not = next(((p, c) for p, c in mine if c["grade"] != "smooth"), None)
+            if first_not is None:
+                row.append(f"{mine[-1][0]} (all)")
+            elif first_not[0] == mine[0][0]:
+                row.append(f"none ({first_not[0]}: {grade_text(first_not[1])})")
             else:
-                row.append(f"{stable} ({stable + 1}: step {following[0]})")
-        stable = [float(c["mean_sweeps"]) for c in cells
-                  if c["solve"] == solve and c["blew_up_at"] == "0"]
-        low, high = min(stable), max(stable)
-        row.append(f"{low:.0f}" if round(low) == round(high) else f"{low:.0f} to {high:.0f}")
+                row.append(f"{first_not[0] - 1} ({first_not[0]}: {grade_text(first_not[1])})")
+        row.append(spread([c for c in cells if c["solve"] == solve and c["grade"] == "smooth"],
+                          "cpu_ms", 2))
         print("| " + " | ".join(row) + " |")
 
 
+def fewest_smooth(cells, counts):
+    """The fewest sweeps of `counts` from which on every count of them is smooth in all of
+    cells (one key, a run of press counts); None when the most of them is not."""
+    fewest = None
+    for count in sorted(counts, key=int, reverse=True):
+        if any(c["grade"] != "smooth" for c in cells if c["solve"] == counts[count]):
+            break
+        fewest = count
+    return fewest
+
+
+def choosing(cells, keys, presses):
+    """Per key and run of press counts with the same fewest fixed count that is smooth from there
+    up: that count and its time, each tolerance's time where all its cells are smooth, and the
+    fewest sweeps that are smooth from there up with the strain limit."""
+    solves = list(dict.fromkeys(c["solve"] for c in cells))
+    fixed = {s: s for s in solves if s.isdigit()}
+    limited = {s[:-len(LIMIT_SUFFIX)]: s for s in solves
+               if s.endswith(LIMIT_SUFFIX) and s[:-len(LIMIT_SUFFIX)].isdigit()}
+    tolerances = [s for s in solves if s.startswith("tol") and LIMIT_SUFFIX not in s]
+    columns = ["Key", "Presses", "Fewest sweeps, smooth from there up", "ms a step"]
+    columns += [f"{solve_label(t)}: ms a step" for t in tolerances]
+    columns += ["With the strain limit: fewest sweeps, ms a step"] if limited else []
+    print("| " + " | ".join(columns) + " |")
+    print("|" + "---|" * len(columns))
+    for key in keys:
+        runs = []
+        for p in presses:
+            mine = [c for c in cells if c["key"] == key and int(c["presses"]) == p]
+            fewest = fewest_smooth(mine, fixed)
+            if runs and runs[-1][2] == fewest:
+                runs[-1][1] = p
+            else:
+                runs.append([p, p, fewest])
+        for first, last, fewest in runs:
+            run = [c for c in cells if c["key"] == key and first <= int(c["presses"]) <= last]
+            span = str(first) if first == last else f"{first}-{last}"
+            row = [key, span, fewest or "none",
+                   spread([c for c in run if c["solve"] == fewest], "cpu_ms", 2)]
+            for t in tolerances:
+                mine = [c for c in run if c["solve"] == t]
+                smooth = all(c["grade"] == "smooth" for c in mine)
+                row.append(spread(mine, "cpu_ms", 2) if smooth else "not all smooth")
+            if limited:
+                count = fewest_smooth(run, limited)
+                row.append(f"{count}, {spread([c for c in run if c['solve'] == limited[count]], 'cpu_ms', 2)}"
+                           if count else "none")
+            print("| " + " | ".join(row) + " |")
+
+
 def main():
-    path, png, steps, tolerance = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-    cells = read_cells(path)
-    draw(cells, png, steps, tolerance)
-    summary(cells, steps, tolerance)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("table", help="the map's stability.csv")
+    parser.add_argument("out", help="the folder to draw stability-KEY.png into")
+    parser.add_argument("--steps", type=int, required=True, help="the steps a cell ran at most")
+    arguments = parser.parse_args()
+    cells = read_cells(arguments.table)
+    draw(cells, arguments.out, arguments.steps)
+    keys = list(dict.fromkeys(c["key"] for c in cells))
+    solves = list(dict.fromkeys(c["solve"] for c in cells))
+    presses = sorted({int(c["presses"]) for c in cells})
+    smooth_up_to(cells, keys, solves)
+    print()
+    choosing(cells, keys, presses)
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@
 # 300) how many seconds each test may run.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
+answer_help "$@"
 scripts/deps.sh </dev/null || exit 1
 
 temp_dir run_temp
