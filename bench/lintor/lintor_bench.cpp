@@ -35,8 +35,8 @@ namespace {
 constexpr const char* kTool = "lintor-bench";
 constexpr int kDefaultSteps = 100;
 constexpr int kMostSteps = 100000000;
-// Memory grows with the sheet, about 12 kB per particle at the peak (mostly
-// matrix nodes): a 400 x 400 sheet needs 1.9 GB.
+// Memory grows with the sheet, about 11 kB per particle at the peak (mostly
+// matrix nodes): a 400 x 400 sheet needs 1.8 GB.
 constexpr int kMaxGrid = 400;
 constexpr int kWriteFailed = 1;  // exit status when the trace could not be written
 

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kCheckedSteps = 20;
 constexpr int kRepetitions = 10;
-// Largest sheet side, as lintor-bench's: a 400 x 400 sheet alone needs 1.9 GB.
+// Largest sheet side, as lintor-bench's: a 400 x 400 sheet alone needs 1.8 GB.
 constexpr int kMaxGrid = 400;
 
 std::unique_ptr<FlatCloth> flat;

@@ -23,8 +23,8 @@
 namespace {
 
 [[gnu::always_inline]] inline Vek3 particle(const Array& a, int p) {
-    return Vek3(static_cast<float>(a(3 * p)), static_cast<float>(a(3 * p + 1)),
-                static_cast<float>(a(3 * p + 2)));
+    const double* xyz = a.particle(p);
+    return Vek3(static_cast<float>(xyz[0]), static_cast<float>(xyz[1]), static_cast<float>(xyz[2]));
 }
 
 }  // namespace

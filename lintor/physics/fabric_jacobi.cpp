@@ -33,7 +33,7 @@ const Mat3* offDiagonalRemainder(const SMatrise& A, int s, const Array& X, const
             continue;
         }
         const Mat3& Asj = node->block;
-        const double Xj[3] = {X(3 * j), X(3 * j + 1), X(3 * j + 2)};
+        const double* Xj = X.particle(j);
         for (int k = 0; k < 3; ++k) {
             r[k] += (Asj(k, 0) * Xj[0] + Asj(k, 1) * Xj[1]) + Asj(k, 2) * Xj[2];
         }

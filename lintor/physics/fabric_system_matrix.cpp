@@ -56,14 +56,19 @@ bool writeColumn(SystemRow& r, double h, double hSquared) {
     for (int k = 0; k < 9; ++k) {
         const double hv = r.dv->block.m[k] * h;
         const double hx = r.dx->block.m[k] * hSquared;
-        const double sum = hv + hx;
         r.hv->block.m[k] = hv;
         r.hx->block.m[k] = hx;
-        r.sum->block.m[k] = sum;
-        r.a->block.m[k] = withMass ? r.m->block.m[k] - sum : -sum;
+        r.sum->block.m[k] = hv + hx;
     }
     if (withMass) {
+        for (int k = 0; k < 9; ++k) {
+            r.a->block.m[k] = r.m->block.m[k] - r.sum->block.m[k];
+        }
         r.m = r.m->next;
+    } else {
+        for (int k = 0; k < 9; ++k) {
+            r.a->block.m[k] = -r.sum->block.m[k];
+        }
     }
     r.dv = r.dv->next;
     r.dx = r.dx->next;

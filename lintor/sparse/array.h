@@ -32,6 +32,18 @@ class Array {
         return data[i];
     }
 
+    // Elements 3p, 3p + 1 and 3p + 2, particle p's x, y and z, with one
+    // check for the three; any p whose elements are not all inside is fatal.
+    const double* particle(int p) const {
+        // In 64 bits 3p + 2 cannot overflow, and a negative p makes it negative.
+        if (__builtin_expect(static_cast<unsigned long long>(3LL * p + 2) >=
+                                 static_cast<unsigned long long>(size),
+                             0)) {
+            indexFailed();
+        }
+        return data + 3 * static_cast<long long>(p);
+    }
+
     // Allocates a fresh zeroed block of n elements without releasing a block
     // already held: only for Arrays that hold none.
     void init(int n);

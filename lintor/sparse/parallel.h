@@ -5,9 +5,10 @@
 // sheet has at least kParallelParticles particles. Every result is still
 // computed by one thread with the operations and the order it has on one
 // thread, and nothing is summed across threads, so the results are the same
-// bits at any thread count. The matrix builds (clear, the Jacobians' layout,
-// scale, add, subtract) stay on one thread: they take their nodes from the
-// one node pool.
+// bits at any thread count. The updates of kept matrices, which write each
+// row's blocks in place, split their rows the same way; the matrix rebuilds
+// (clear, the Jacobians' layout, scale, add, subtract) stay on one thread:
+// they take their nodes from the one node pool.
 //
 // Below kParallelParticles the step stays on the calling thread: there four
 // threads gained nothing on the median and at times took a third longer.

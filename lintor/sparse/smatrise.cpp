@@ -193,7 +193,7 @@ void mulSMatVek(Array& y, const SMatrise& A, const Array& x) {
         for (const SNode* node = A.rows[i]; node != nullptr; node = node->next) {
             const int c = node->col;
             const Mat3& b = node->block;
-            const double xc[3] = {x(3 * c), x(3 * c + 1), x(3 * c + 2)};
+            const double* xc = x.particle(c);
             for (int r = 0; r < 3; ++r) {
                 sum[r] = ((b(r, 0) * xc[0] + b(r, 1) * xc[1]) + b(r, 2) * xc[2]) + sum[r];
             }

@@ -1,4 +1,5 @@
-// Array: element guard, sizing and the element-wise operations.
+// Array: element guard, a particle's three elements, sizing and the
+// element-wise operations.
 #include "lintor/sparse/array.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,20 @@ TEST(ArrayTest, EveryIndexOutsideTheArrayIsFatal) {
     empty.init(2);
     empty.resize(0);
     EXPECT_FATAL(empty(0), kArrayFailure);
+}
+
+// A particle's three elements are checked as one: every one of them must be
+// inside, so a last particle cut short is fatal too.
+TEST(ArrayTest, AParticlesElementsAreReadOnlyWhenAllThreeAreInside) {
+    Array a;
+    a.init(8);
+    fill(a, 1.0);
+    EXPECT_EQ(a.particle(0), a.data);
+    EXPECT_EQ(a.particle(1)[2], 6.0);
+    for (int p : {-1, 2, 3, -2147483647 - 1, 2147483647, 715827882}) {
+        SCOPED_TRACE(p);
+        EXPECT_FATAL(a.particle(p), kArrayFailure);
+    }
 }
 
 TEST(ArrayTest, ScaleAndAddWorkInPlaceAndWithDistinctOperands) {
