@@ -9,11 +9,11 @@
 //
 // Rough is decided over windows of kWindowSteps steps, never by one step: a run is rough once
 // the median, over one window, of each step's largest strain passes kRoughStrain. The start
-// sheet's window medians stay below 0.12 at every solve that keeps it together, a crumpled
+// sheet's window medians stay at or below 0.113 at every solve that keeps it together, a crumpled
 // sheet's are 0.26 and more (the stretch and shear springs of 60 cells of the stability map,
 // 3000 steps each); the threshold lies between. The fastest particle after the start fall
 // (kTransientSteps) and the residual's window median are measured and reported, but decide
-// nothing: the start sheet at 9 sweeps has window medians of the residual up to 0.73, and a
+// nothing: the start sheet at 9 sweeps has window medians of the residual up to 0.96, and a
 // sheet that has just begun to crumple can be as slow (10 m/s) as the falling start sheet.
 //
 // The grader is pure: it sees only the measures it is given, so a test can feed it any run.
