@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bench/trace/grade_line.h"
 #include "lintor/physics/tunables.h"
 
 bool StabilityTrace::open(const std::string& path, const SolveSettings& settings,
@@ -45,7 +46,7 @@ bool StabilityTrace::addStep(int step, const SolveReport& report, const StepMeas
 }
 
 bool StabilityTrace::close(std::string& error) {
-    writeGrade();
+    std::fputs(gradeLine(m_grader).c_str(), m_out);
     if (m_capRanOut > 0) {
         std::fprintf(m_out, "; the tolerance was not reached within %d sweeps on %d steps", m_cap,
                      m_capRanOut);
@@ -61,53 +62,4 @@ bool StabilityTrace::close(std::string& error) {
         return false;
     }
     return true;
-}
-
-namespace {
-
-// Why the run diverged, with the limit it passed.
-void writeDivergence(FILE* out, Divergence why) {
-    switch (why) {
-        case Divergence::NotFinite:
-            std::fprintf(out, "a value is not finite");
-            break;
-        case Divergence::OutOfBox:
-            std::fprintf(out, "a particle farther than %.0f m from the start centre",
-                         kBlowUpDistance);
-            break;
-        case Divergence::TooFast:
-            std::fprintf(out, "the fastest particle above %.0f m/s for %d steps in a row",
-                         kBlowUpSpeed, Grader::kFastStepsToDiverge);
-            break;
-        case Divergence::ZeroPivot:
-            std::fprintf(out, "a zero pivot in the inversion of a diagonal block");
-            break;
-        case Divergence::None:
-            break;
-    }
-}
-
-}  // namespace
-
-void StabilityTrace::writeGrade() {
-    const Grader& g = m_grader;
-    if (g.grade() == Grade::Diverged) {
-        const StepMeasures& last = g.lastStep();
-        std::fprintf(m_out, "# diverged at step %d: ", g.divergedAt());
-        writeDivergence(m_out, g.divergence());
-        std::fprintf(m_out,
-                     "; that step: fastest %.4g m/s, farthest %.4g m, strain %.4g; before it: "
-                     "strain %.4g, residual %.4g",
-                     last.fastest, last.farthest, last.strain, g.strain(), g.residual());
-    } else {
-        std::fprintf(m_out, "# %s: strain %.4g, fastest %.4g m/s, residual %.4g",
-                     gradeName(g.grade()), g.strain(), g.fastest(), g.residual());
-        if (g.grade() == Grade::Rough) {
-            std::fprintf(m_out, ", from step %d", g.roughFrom());
-        }
-    }
-    std::fprintf(m_out,
-                 " (strain and residual: the largest median over %d steps, rough above strain "
-                 "%.2f; fastest: after step %d; %d steps)",
-                 Grader::kWindowSteps, Grader::kRoughStrain, Grader::kTransientSteps, g.steps());
 }

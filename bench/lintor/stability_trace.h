@@ -1,6 +1,7 @@
 // The trace of lintor-bench --trace: one CSV line a step with what the solve did, how far the
 // sheet has spread and its largest spring strain, then one closing line with the run's grade
-// (lintor/physics/grade.h) and the measures that decided it:
+// (lintor/physics/grade.h) and the measures that decided it, written as vevra-bench writes its
+// own (bench/trace/grade_line.h), and what the tolerance did not reach:
 //
 //     # STRETCH_KS=11000.000000000002 ... w=1; 9 sweeps a step
 //     step,sweeps,residual,fastest_m_per_s,farthest_m,largest_strain
@@ -11,9 +12,7 @@
 //     # diverged at step 112: a particle farther than 20 m from the start centre; ...
 //
 // The first line gives every tunable's value as the run used it, exactly (17 digits), and the
-// solve settings. It and the closing line are CSV comments, so the file reads as a table; the
-// closing line starts with the grade ("# smooth: ", "# rough: ", "# diverged at step K: "), so
-// a script can take the outcome from it.
+// solve settings; it is a CSV comment, as the closing line is, so the file reads as a table.
 #pragma once
 
 #include <cstdio>
@@ -37,11 +36,9 @@ class StabilityTrace {
     bool close(std::string& error);
 
   private:
-    void writeGrade();
-
     FILE* m_out = nullptr;
     std::string m_path;
-    Grader m_grader;
+    Grader m_grader{kBlowUpDistance};
     int m_capRanOut = 0;  // steps whose tolerance was not reached within the cap
     int m_cap = 0;
 };

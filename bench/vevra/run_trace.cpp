@@ -5,30 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bench/trace/grade_line.h"
+#include "sheet_grade.h"
+
 namespace run {
 
-namespace {
-
-// Why the run diverged, with the limit it passed.
-void writeDivergence(FILE* out, const Grader& grader) {
-    switch (grader.divergence()) {
-        case Divergence::NotFinite:
-            std::fprintf(out, "a value is not finite");
-            break;
-        case Divergence::OutOfBox:
-            std::fprintf(out, "a particle farther than %.1f m from the start centre",
-                         grader.boxDistance());
-            break;
-        case Divergence::TooFast:
-            std::fprintf(out, "the fastest particle above %.0f m/s for %d steps in a row",
-                         Grader::kDivergedSpeed, Grader::kFastStepsToDiverge);
-            break;
-        case Divergence::None:
-            break;
-    }
-}
-
-}  // namespace
+Trace::Trace(double startReach) : m_grader(sheetGrader(startReach)) {}
 
 bool Trace::open(const std::string& path, int grid, int iterations, std::string& error) {
     m_path = path;
@@ -46,35 +28,11 @@ bool Trace::open(const std::string& path, int grid, int iterations, std::string&
 bool Trace::addStep(int step, const StepMeasures& m) {
     std::fprintf(m_out, "%d,%.6e,%.4e,%.4f,%.4f,%.4f\n", step, m.residual, m.relativeResidual,
                  m.fastestSpeed, m.farthestDistance, m.largestStrain);
-    return m_grader.addStep(m) == Grade::Diverged;
-}
-
-void Trace::writeGrade() {
-    const Grader& g = m_grader;
-    if (g.grade() == Grade::Diverged) {
-        const StepMeasures& last = g.lastStep();
-        std::fprintf(m_out, "# diverged at step %d: ", g.divergedAt());
-        writeDivergence(m_out, g);
-        std::fprintf(m_out,
-                     "; that step: fastest %.4g m/s, farthest %.4g m, strain %.4g; before it: "
-                     "strain %.4g, residual %.4g",
-                     last.fastestSpeed, last.farthestDistance, last.largestStrain, g.strain(),
-                     g.residual());
-    } else {
-        std::fprintf(m_out, "# %s: strain %.4g, fastest %.4g m/s, residual %.4g",
-                     gradeName(g.grade()), g.strain(), g.fastest(), g.residual());
-        if (g.grade() == Grade::Rough) {
-            std::fprintf(m_out, ", from step %d", g.roughFrom());
-        }
-    }
-    std::fprintf(m_out,
-                 " (strain and residual: the largest median over %d steps, rough above strain "
-                 "%.2f; fastest: after step %d; %d steps)\n",
-                 Grader::kWindowSteps, Grader::kRoughStrain, Grader::kTransientSteps, g.steps());
+    return m_grader.addStep(gradedMeasures(m)) == Grade::Diverged;
 }
 
 bool Trace::close(std::string& error) {
-    writeGrade();
+    std::fprintf(m_out, "%s\n", gradeLine(m_grader).c_str());
     const bool written = std::fflush(m_out) == 0 && std::ferror(m_out) == 0;
     const int savedErrno = errno;
     const bool closed = m_out == stdout || std::fclose(m_out) == 0;

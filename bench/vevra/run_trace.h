@@ -1,6 +1,7 @@
 // The trace of vevra-bench --trace: a first line with the run's settings, one CSV line a step
 // with what the solve left and how the sheet has spread, and one closing line with the run's
-// grade (run_grade.h) and the measures that decided it, in the words of lintor-bench's trace:
+// grade (sheet_grade.h) and the measures that decided it, written as lintor-bench writes its
+// own (bench/trace/grade_line.h):
 //
 //     # grid 10 x 10, 30 iterations a step
 //     step,residual,relative_residual,fastest_m_per_s,farthest_m,largest_strain
@@ -14,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "run_grade.h"
+#include "lintor/physics/grade.h"
 #include "sheet_measures.h"
 
 namespace run {
@@ -22,7 +23,7 @@ namespace run {
 class Trace {
   public:
     // Grades the run of a sheet whose farthest particle starts `startReach` m from its centre.
-    explicit Trace(double startReach) : m_grader(startReach) {}
+    explicit Trace(double startReach);
 
     // Writes to standard output for "-", else to the named file; false, with the reason in
     // `error`, when the file cannot be opened.
@@ -34,8 +35,6 @@ class Trace {
     bool close(std::string& error);
 
   private:
-    void writeGrade();
-
     FILE* m_out = nullptr;
     std::string m_path;
     Grader m_grader;

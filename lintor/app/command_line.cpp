@@ -69,6 +69,9 @@ bool has(int argc, char** argv, const char* option) {
     std::exit(kUsageError);
 }
 
+// From here to "End of the copy" the text is the same in vevra/app/command_line.cpp: the
+// two programs share no code, and tests/copies/copies_test.sh fails when the copies differ.
+
 // GLUT's X options, which glutInit takes out of the command line, and whether a value follows.
 struct GlutOption {
     const char* name;
@@ -93,6 +96,7 @@ bool passGlutOption(int argc, char** argv, int& k) {
     }
     return false;
 }
+// End of the copy.
 
 // --press KEYS: every key must be a tuning key; they are pressed once the cloth is built.
 void readPresses(int argc, char** argv, int& k) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-Grader grader;
+Grader grader(kBlowUpDistance);
 Centre start;
 int stepsBefore = 0;  // steps of the run before the grader's first
 int divergedAt = 0;   // 0 while the run has not diverged
@@ -48,7 +48,7 @@ void tellDivergence(int step, Divergence why) {
 void startWatch() {
     reportZeroPivotsWith(pauseAndNote);
     zeroPivotMet = false;
-    grader = Grader();
+    grader = Grader(kBlowUpDistance);
     start = centreOf(fabric.x);
     stepsBefore = 0;
     divergedAt = 0;
@@ -57,7 +57,7 @@ void startWatch() {
 void restartGrade() {
     if (divergedAt == 0) {
         stepsBefore += grader.steps();
-        grader = Grader();
+        grader = Grader(kBlowUpDistance);
     }
 }
 

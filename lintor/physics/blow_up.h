@@ -1,18 +1,9 @@
-// When a run of the sheet has blown up. An approximate solve that leaves too
-// much of a stiff system unsolved feeds its error into the next step, and the
-// sheet's energy then grows without bound: its fastest particle passes
-// kBlowUpSpeed, or particles fly off, farther than kBlowUpDistance from where
-// the sheet's centre started. The sheet that runs well stays far below both:
-// with the start constants it hangs within about 8 m of its start centre and
-// its fastest particle stays below 20 m/s.
+// When a run of the sheet has blown up, measured over the whole state against the limits of
+// blow_up_limits.h.
 #pragma once
 
+#include "lintor/physics/blow_up_limits.h"
 #include "lintor/sparse/array.h"
-
-// Speed of the fastest particle beyond which the sheet has blown up, m/s.
-constexpr double kBlowUpSpeed = 100.0;
-// Distance from the start centre beyond which it has blown up, m.
-constexpr double kBlowUpDistance = 20.0;
 
 struct SheetSpread {
     double fastestSpeed = 0.0;      // largest |v| of a particle, m/s

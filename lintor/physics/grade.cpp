@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "lintor/physics/blow_up.h"
+#include "lintor/physics/blow_up_limits.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ Grade Grader::addStep(const StepMeasures& step) {
     m_fastSteps = step.fastest > kBlowUpSpeed ? m_fastSteps + 1 : 0;
     if (!finite(step)) {
         diverge(Divergence::NotFinite);
-    } else if (step.farthest > kBlowUpDistance) {
+    } else if (step.farthest > m_boxDistance) {
         diverge(Divergence::OutOfBox);
     } else if (m_fastSteps >= kFastStepsToDiverge) {
         diverge(Divergence::TooFast);

@@ -3,20 +3,25 @@
 //     smooth    it hangs and settles as the start sheet does;
 //     rough     it holds together but is crumpled or jitters;
 //     diverged  it does not come back: a value that is not finite, a particle out of the box
-//               (farther than kBlowUpDistance from the start centre), the fastest particle
-//               above kBlowUpSpeed for kFastStepsToDiverge steps in a row, or a zero pivot in
-//               the step's inversion.
+//               (farther from the start centre than the box distance the grader is given),
+//               the fastest particle above kBlowUpSpeed for kFastStepsToDiverge steps in a
+//               row, or a zero pivot in the step's inversion.
 //
 // Rough is decided over windows of kWindowSteps steps, never by one step: a run is rough once
 // the median, over one window, of each step's largest strain passes kRoughStrain. The start
-// sheet's window medians stay below 0.12 at every solve that keeps it together, a crumpled
+// sheet's window medians stay at or below 0.113 at every solve that keeps it together, a crumpled
 // sheet's are 0.26 and more (the stretch and shear springs of 60 cells of the stability map,
 // 3000 steps each); the threshold lies between. The fastest particle after the start fall
 // (kTransientSteps) and the residual's window median are measured and reported, but decide
-// nothing: the start sheet at 9 sweeps has window medians of the residual up to 0.73, and a
+// nothing: the start sheet at 9 sweeps has window medians of the residual up to 0.96, and a
 // sheet that has just begun to crumple can be as slow (10 m/s) as the falling start sheet.
 //
 // The grader is pure: it sees only the measures it is given, so a test can feed it any run.
+// That makes it the tools' rule too. lintor's window and lintor-bench grade lintor's sheet with
+// a box of kBlowUpDistance; vevra-bench grades vevra's sheet, which grows with the grid, with a
+// box of its own (bench/vevra/sheet_grade.h), and never raises the zero pivot, as its GPU step
+// has no such report. So the grader is a library of its own (lintor_grade), built on no physics
+// and no GL.
 #pragma once
 
 #include <limits>
@@ -48,6 +53,10 @@ class Grader {
     // not.
     static constexpr int kFastStepsToDiverge = 20;
 
+    // For a run whose particles are out of the box farther than `boxDistance` m from the start
+    // centre.
+    explicit Grader(double boxDistance) : m_boxDistance(boxDistance) {}
+
     // Grades the next step; the grade so far. Once diverged, later steps change nothing.
     Grade addStep(const StepMeasures& step);
     // The step just added had a zero pivot in its inversion: the run diverged there.
@@ -69,11 +78,14 @@ class Grader {
     double residual() const;
     // What the step that diverged measured; the last step's while the run has not.
     const StepMeasures& lastStep() const { return m_last; }
+    // The box's radius about the start centre, m.
+    double boxDistance() const { return m_boxDistance; }
 
   private:
     void diverge(Divergence why);
     void closeWindow();
 
+    double m_boxDistance;  // m
     Grade m_grade = Grade::Smooth;
     int m_steps = 0;
     int m_divergedAt = 0;

@@ -30,10 +30,10 @@
 // rounding symmetric about zero. It keeps the spring's kind, not its
 // constants, which the rows that form the blocks look up from the same
 // tunables the evaluation read. So a state is 48 bytes, not 80, and every
-// number it gives is the same. A NaN's sign is another matter: a product of
-// two NaNs takes the sign of whichever operand the compiler puts first, so
-// the dump of a sheet that has blown up can show "nan" where it showed
-// "-nan" after any change of the code around these lines.
+// number it gives is the same. A NaN's sign is another matter: IEEE 754
+// leaves it open, and the processor takes it from one of the operands, the
+// one the compiler happens to place there; with this state the dump of a
+// sheet that has blown up shows some "nan" where it showed "-nan".
 #pragma once
 
 #include <cmath>

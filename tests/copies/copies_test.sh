@@ -46,7 +46,7 @@ same "lintor/app/temporary_file.h and vevra/gpu/temporary_file.h" \
 same "lintor/app/temporary_file.cpp and vevra/gpu/temporary_file.cpp" \
   "$(grep -v "$own_include" "$root/lintor/app/temporary_file.cpp")" \
   "$(grep -v "$own_include" "$root/vevra/gpu/temporary_file.cpp")"
-for file in app/shell.cpp app/main.cpp; do
+for file in app/shell.cpp app/main.cpp app/command_line.cpp; do
   same "the copies in lintor/$file and vevra/$file" \
     "$(marked "$root/lintor/$file")" "$(marked "$root/vevra/$file")"
 done

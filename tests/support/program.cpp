@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -279,6 +280,7 @@ int Program::exitStatus(double seconds) {
         }
         pid_ = -1;
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : kSignalled;
+        signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     return status_;
 }
@@ -341,7 +343,7 @@ std::string Program::report() {
     if (status == kRunning) {
         text << "the program still runs";
     } else if (status == kSignalled) {
-        text << "a signal ended the program";
+        text << "signal " << signal_ << " (" << strsignal(signal_) << ") ended the program";
     } else {
         text << "the program ended with status " << status;
     }

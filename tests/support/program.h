@@ -101,6 +101,7 @@ class Program {
     std::string folder_;
     pid_t pid_ = -1;            // -1 once the program has been waited for
     int status_ = kSignalled;   // the exit status once collected
+    int signal_ = 0;            // the signal that ended it, when one did
     unsigned long window_ = 0;  // the window found by waitForWindow
 };
 

@@ -89,6 +89,9 @@ int parseCount(const char* option, const char* text, int low, int high) {
     return static_cast<int>(value);
 }
 
+// From here to "End of the copy" the text is the same in lintor/app/command_line.cpp: the
+// two programs share no code, and tests/copies/copies_test.sh fails when the copies differ.
+
 // GLUT's X options, which glutInit takes out of the command line, and whether a value follows.
 struct GlutOption {
     const char* name;
@@ -113,6 +116,7 @@ bool passGlutOption(int argc, char** argv, int& k) {
     }
     return false;
 }
+// End of the copy.
 
 // What the X protocol carries: a window's side in 16 bits, its place in 16 bits with a sign. A
 // larger number would come out as another.

@@ -19,7 +19,7 @@ constexpr StepMeasures kCalm = {0.05, 3.0, 8.0, 0.05};
 
 // Grades `steps` steps, step k (from 1) measured as `at` says.
 Grader gradeRun(int steps, const std::function<StepMeasures(int)>& at) {
-    Grader grader;
+    Grader grader(kBlowUpDistance);
     for (int k = 1; k <= steps; ++k) {
         grader.addStep(at(k));
     }
@@ -193,7 +193,7 @@ TEST(GradeTest, CellsEitherSideOfAnEdgeGetTheirGrades) {
         settings.sweeps = cell.sweeps;
         settings.measureResidual = true;
         const Centre start = centreOf(f->x);
-        Grader grader;
+        Grader grader(kBlowUpDistance);
         for (int step = 1; step <= kSteps && grader.grade() != Grade::Diverged; ++step) {
             f->beregnF();
             const SolveReport report = f->step(settings);
