@@ -28,8 +28,9 @@ PassQuad::PassQuad(float z) {
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous);
     glGenVertexArrays(1, &m_vertexArray);
     glBindVertexArray(m_vertexArray);
-    glGenBuffers(1, &m_buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners.data(), GL_STATIC_DRAW);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(kPositionFloats, GL_FLOAT, kStride, nullptr);

@@ -22,5 +22,4 @@ class PassQuad {
 
   private:
     GLuint m_vertexArray = 0;
-    GLuint m_buffer = 0;
 };
