@@ -124,6 +124,11 @@ class Simulator {
     void setIterations(int iterations) { m_iterations = iterations; }
     int iterations() const { return m_iterations; }
 
+    // How the passes draw their quad: from a vertex buffer, the default and the cheaper, or
+    // between glBegin and glEnd, the reference whose bits a test holds the buffer to.
+    enum class QuadDraw { Buffered, Immediate };
+    void setQuadDraw(QuadDraw draw) { m_quadDraw = draw; }
+
     // The passes. They expect the orthographic unit square on the projection
     // stack, the model-view matrix current and the depth test off, as `step`
     // sets them up. Each leaves no program bound.
@@ -229,6 +234,7 @@ class Simulator {
     PassState* m_state;
     // The quad the passes draw; lives until the process ends.
     PassQuad* m_quad;
+    QuadDraw m_quadDraw = QuadDraw::Buffered;
     std::vector<float> m_posBuffer;
     bool m_dumpEnabled = true;
 };

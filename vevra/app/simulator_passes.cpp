@@ -46,8 +46,12 @@ struct Simulator::PassInput {
 
 void Simulator::drawQuad() {
     m_state->identityModelView();
-    m_state->bindVertexArray(m_quad->vertexArray());
-    m_quad->draw();
+    if (m_quadDraw == QuadDraw::Immediate) {
+        PassQuad::drawImmediate(kPassZ);
+    } else {
+        m_state->bindVertexArray(m_quad->vertexArray());
+        m_quad->draw();
+    }
     m_state->drew();
 }
 

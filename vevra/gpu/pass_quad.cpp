@@ -46,3 +46,16 @@ PassQuad::PassQuad(float z) {
 void PassQuad::draw() const {
     glDrawArrays(GL_QUADS, 0, kCorners);
 }
+
+void PassQuad::drawImmediate(float z) {
+    glBegin(GL_QUADS);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 0.0f);
+    glVertex3f(-1.0f, -1.0f, z);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 1.0f, 0.0f);
+    glVertex3f(1.0f, -1.0f, z);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 1.0f, 1.0f);
+    glVertex3f(1.0f, 1.0f, z);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 0.0f, 1.0f);
+    glVertex3f(-1.0f, 1.0f, z);
+    glEnd();
+}

@@ -19,6 +19,9 @@ class PassQuad {
     GLuint vertexArray() const { return m_vertexArray; }
     // Draws the quad from vertexArray(), which must be bound.
     void draw() const;
+    // The same quad at depth z between glBegin and glEnd, as the passes first drew it: the
+    // reference that the buffered draw is tested against (bit for bit, in the step's targets).
+    static void drawImmediate(float z);
 
   private:
     GLuint m_vertexArray = 0;

@@ -3,6 +3,7 @@
 // target of a step from a moving state, the fixed row, and the exchange of
 // the ping-pong roles, and the passes of a step in their order.
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <set>
@@ -16,6 +17,7 @@
 #include "scratch_folder.h"
 #include "simulator_fixture.h"
 #include "tests/vevra/cpu_reference/cpu_reference.h"
+#include "vevra/app/simulator_roles.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/dump_text.h"
@@ -349,6 +351,33 @@ TEST_F(SimulatorStep, TheForcePassAddsTheDampingOfEverySpringToGravity) {
             for (int e = 0; e < 3; ++e) {
                 ASSERT_EQ(F[4 * p + e], static_cast<float>(weight[e])) << "particle " << p;
             }
+        }
+    }
+}
+
+// The quad drawn from its vertex buffer rasterises what the quad drawn between glBegin and glEnd
+// does: every target holds the same bits after one step and after ten.
+TEST(SimulatorQuad, TheBufferedQuadGivesTheImmediateQuadsBitsInEveryTarget) {
+    Simulator* buffered = makeSimulator(W, H);
+    Simulator* immediate = makeSimulator(W, H);
+    immediate->setQuadDraw(Simulator::QuadDraw::Immediate);
+    for (Simulator* sim : {buffered, immediate}) {
+        sim->setDumpEnabled(false);
+    }
+    int done = 0;
+    for (const int steps : {1, 10}) {
+        for (; done < steps; ++done) {
+            buffered->step();
+            immediate->step();
+        }
+        for (const roles::RoleRow& r : roles::kRoles) {
+            const int width = roles::textureWidth(r.shape, W);
+            const int height = roles::textureHeight(r.shape, W, H);
+            const std::vector<float> a = readBack(buffered->target(r.role), width, height);
+            const std::vector<float> b = readBack(immediate->target(r.role), width, height);
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0)
+                << "role " << r.role << " after " << steps << " steps";
         }
     }
 }
