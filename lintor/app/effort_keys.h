@@ -1,8 +1,8 @@
 // The effort keys: with a solve option on the command line, + and - raise and lower how hard
 // the next step's solver works. A fixed count moves along kSweepLadder (9, 10, 12, 18, 36, 72,
-// then doubling up to kMostSweeps); a tolerance is halved by + and doubled by -, and stays below
-// 1. Without a solve option the keys do nothing, as every key that tunes nothing. No tuning key
-// uses either (tuning_keys.h).
+// then doubling up to kMostSweeps); a tolerance is halved by + and doubled by -, and stays
+// below 1. Without a solve option the keys do nothing, as every key that tunes nothing. No
+// tuning key uses either (tuning_keys.h).
 #pragma once
 
 #include "lintor/app/solve_options.h"

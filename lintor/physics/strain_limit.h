@@ -8,9 +8,9 @@
 //
 // The bend springs are left alone: they span two cells, and a hanging sheet folds, which
 // shortens them by up to 99 %. Held within the band they stiffen the sheet against its folds
-// and the start sheet itself crumples: its largest strain over steps 2501-3000 (9 sweeps) is
-// 2.10 with them limited and positions moved alone, 0.129 with the velocities moved too, and
-// 0.065 with the in-plane springs alone (0.067 without any limit).
+// and the start sheet itself crumples: its largest strain over steps 2501-3000 (9 sweeps) is,
+// with them limited, 2.10 when positions are moved alone and 0.129 when the velocities are moved
+// too, against 0.065 with the in-plane springs alone (0.067 without any limit).
 //
 // A moved particle also takes the velocity its move implies, move / h, so the next step starts
 // from a velocity that agrees with where the particle now is. On the in-plane springs the two

@@ -23,8 +23,8 @@ constexpr const char* kLoadFile = "/proc/loadavg";
 constexpr const char* kOwnTasks = "/proc/self/task";
 // Seconds between two looks at the load. A look reads one small file and one
 // per thread of the process, 32 us with five threads (2000 looks timed on one
-// core), a hundredth of a 40 x 40 step: once in this time it costs under
-// 0.1 %, and the count still follows the load within a few frames.
+// core), a hundredth of a 40 x 40 step: once in this time it costs less
+// than 0.1 %, and the count still follows the load within a few frames.
 constexpr double kLookPeriod = 0.05;
 // Bytes read of a thread's "stat": its number, its name in parentheses (at
 // most 16 bytes) and its state come first.

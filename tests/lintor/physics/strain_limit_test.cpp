@@ -35,8 +35,8 @@ TEST(StrainLimitTest, ASpringOutsideTheBandMovesItsFreeEndsAlongItself) {
         bool fixedSecond;  // the spring runs from particle 1 to particle 0
         double x0, x1;
     } cases[] = {
-        // 1.3 long, 0.2 past the band: each end moves a third of it, twice (the second pass
-        // sees 1.1 + 0.2 / 3 and moves a third of that 0.2 / 3).
+        // A spring 1.3 long is 0.2 past the band: each end moves a third of it, twice (the
+        // second pass sees 1.1 + 0.2 / 3 and moves a third of that 0.2 / 3).
         {"both free, too long", STRETCH, 1.3, 0, false, 0.2 / 3 + 0.2 / 9, 1.3 - 0.2 / 3 - 0.2 / 9},
         {"both free, too short", SHEAR, 0.6, 0, false, -0.3 / 3 - 0.3 / 9, 0.6 + 0.3 / 3 + 0.3 / 9},
         // A fixed end stays; the free one moves two thirds, then two thirds of what is left.
