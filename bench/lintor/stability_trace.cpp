@@ -1,19 +1,16 @@
-// Writing the trace. Every write goes through the stream and is checked once, at the close:
-// a full disk or a closed pipe shows as the stream's error there.
+// Writing the trace: its header, a line a step and the closing grade, in the file of
+// bench/trace/trace_file.h, which checks every write once, at the close.
 #include "stability_trace.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "bench/trace/grade_line.h"
+#include "bench/trace/trace_file.h"
 #include "lintor/physics/tunables.h"
 
 bool StabilityTrace::open(const std::string& path, const SolveSettings& settings,
                           std::string& error) {
     m_path = path;
-    m_out = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+    m_out = openTraceFile(path, error);
     if (m_out == nullptr) {
-        error = "cannot write the trace to '" + path + "': " + std::strerror(errno);
         return false;
     }
     const char* separator = "# ";
@@ -52,14 +49,7 @@ bool StabilityTrace::close(std::string& error) {
                      m_capRanOut);
     }
     std::fprintf(m_out, "\n");
-    const bool written = std::fflush(m_out) == 0 && std::ferror(m_out) == 0;
-    const int savedErrno = errno;
-    const bool closed = m_out == stdout || std::fclose(m_out) == 0;
+    std::FILE* out = m_out;
     m_out = nullptr;
-    if (!written || !closed) {
-        error = "could not write the trace to '" + m_path +
-                "': " + std::strerror(written ? errno : savedErrno);
-        return false;
-    }
-    return true;
+    return closeTraceFile(out, m_path, error);
 }

@@ -1,11 +1,9 @@
-// Every write goes through the stream and is checked once, at the close: a full disk or a
-// closed pipe shows as the stream's error there.
+// vevra-bench's trace: its header, a line a step and the closing grade, in the file of
+// bench/trace/trace_file.h, which checks every write once, at the close.
 #include "run_trace.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "bench/trace/grade_line.h"
+#include "bench/trace/trace_file.h"
 #include "sheet_grade.h"
 
 namespace run {
@@ -14,9 +12,8 @@ Trace::Trace(double startReach) : m_grader(sheetGrader(startReach)) {}
 
 bool Trace::open(const std::string& path, int grid, int iterations, std::string& error) {
     m_path = path;
-    m_out = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+    m_out = openTraceFile(path, error);
     if (m_out == nullptr) {
-        error = "cannot write the trace to '" + path + "': " + std::strerror(errno);
         return false;
     }
     std::fprintf(m_out, "# grid %d x %d, %d iterations a step\n", grid, grid, iterations);
@@ -33,16 +30,9 @@ bool Trace::addStep(int step, const StepMeasures& m) {
 
 bool Trace::close(std::string& error) {
     std::fprintf(m_out, "%s\n", gradeLine(m_grader).c_str());
-    const bool written = std::fflush(m_out) == 0 && std::ferror(m_out) == 0;
-    const int savedErrno = errno;
-    const bool closed = m_out == stdout || std::fclose(m_out) == 0;
+    std::FILE* out = m_out;
     m_out = nullptr;
-    if (!written || !closed) {
-        error = "could not write the trace to '" + m_path +
-                "': " + std::strerror(written ? errno : savedErrno);
-        return false;
-    }
-    return true;
+    return closeTraceFile(out, m_path, error);
 }
 
 }  // namespace run
