@@ -355,6 +355,33 @@ TEST_F(SimulatorStep, TheForcePassAddsTheDampingOfEverySpringToGravity) {
     }
 }
 
+// Far more iterations than a step needs: past convergence the solve's own
+// residual goes on shrinking until its scalar products underflow, and from
+// there the iterate grew until it overflowed (both sheets NaN by step 15 of
+// these runs). The solve must instead leave a spent iterate as it is, on the
+// GPU and in the reference alike, and the two must still agree.
+TEST(SimulatorPastConvergence, ASolveFarPastConvergenceStaysFiniteAndFollowsTheCpuStep) {
+    constexpr int kGrid = 4;
+    constexpr int kIterations = 3000;  // the default is 12
+    Simulator* sim = makeSimulator(kGrid, kGrid);
+    sim->setDumpEnabled(false);
+    sim->setIterations(kIterations);
+    reference::Sheet sheet(kGrid, kGrid);
+    sheet.iterations = kIterations;
+    for (int i = 0; i < 20; ++i) {
+        sim->step();
+        sheet.step();
+    }
+    for (const Vec& x : sheet.x) {
+        ASSERT_TRUE(std::isfinite(x[0] + x[1] + x[2])) << "the reference";
+    }
+    // A NaN is near nothing.
+    expectVectors(readBack(sim->target(Simulator::kPos), kGrid, kGrid), sheet.x, kStateTolerance,
+                  "Pos");
+    expectVectors(readBack(sim->target(Simulator::kVel), kGrid, kGrid), sheet.v, kStateTolerance,
+                  "Vel");
+}
+
 // The quad drawn from its vertex buffer rasterises what the quad drawn between glBegin and glEnd
 // does: every target holds the same bits after one step and after ten.
 TEST(SimulatorQuad, TheBufferedQuadGivesTheImmediateQuadsBitsInEveryTarget) {
