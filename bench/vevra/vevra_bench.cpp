@@ -26,6 +26,7 @@
 #include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "tools/command_line.h"
 #include "tools/virtual_display.h"
+#include "vevra/app/installed_programs.h"
 #include "vevra/app/simulator.h"
 
 namespace {
@@ -329,6 +330,7 @@ void closeOutputs(Outputs& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    useInstalledProgramFiles();
     if (hasArgument(argc, argv, "--help")) {
         printUsage();
         return 0;
