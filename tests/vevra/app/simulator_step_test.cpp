@@ -119,7 +119,10 @@ TEST_F(SimulatorStep, StateFollowsTheCpuStepAfterOneTenAndHundredSteps) {
 // rounding (1e-6) times the largest term entering the target: a diagonal
 // block, the sum of up to 24 spring blocks, reaches about 10 ks, which bounds
 // the terms of F, DFDX, b and DV; 10 kd those of DFDV; the diagonal of A
-// stays below 25, for A and the preconditioner.
+// stays below 25, for A and the preconditioner. The new velocity takes h DV
+// and the new position h times the new velocity, so each carries h times the
+// tolerance of what it takes: llvmpipe's and softpipe's roundings of a scalar
+// product differ in the last bit, which the solve carries into DV.
 TEST_F(SimulatorStep, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
     runSteps(9);
     sim->step();
@@ -145,8 +148,9 @@ TEST_F(SimulatorStep, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
     expectVectors(readRole(Simulator::kP), sheet.P, system, "P");
     expectVectors(readRole(Simulator::kP1), sheet.P1, system, "P1");
     expectVectors(readRole(Simulator::kDV), sheet.DV, force, "DV");
-    expectVectors(readRole(Simulator::kPos), sheet.x, kRounding * 10, "Pos");
-    expectVectors(readRole(Simulator::kVel), sheet.v, kRounding * 10, "Vel");
+    const double velocity = reference::kDt * force;
+    expectVectors(readRole(Simulator::kVel), sheet.v, velocity, "Vel");
+    expectVectors(readRole(Simulator::kPos), sheet.x, reference::kDt * velocity, "Pos");
 }
 
 // The name a pass is known by: its program's entry, or its file's for the
