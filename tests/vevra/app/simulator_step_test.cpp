@@ -338,7 +338,9 @@ TEST_F(SimulatorStep, TheForcePassAddsTheDampingOfEverySpringToGravity) {
         {"two over, two up", 2, 2, {kKd * kSpeed * 16 / 20, kKd * kSpeed * 8 / 20, 0}},
         {"beyond the neighbourhood", 3, 0, {0, 0, 0}},
     };
-    const Vec weight = {0, 0, reference::kMass * reference::kGravity};
+    // The weight comes from the force program's own mass, which must be the
+    // simulator's, the mass of the system matrix.
+    const Vec weight = {0, 0, Simulator::kMass * reference::kGravity};
     for (const auto& t : cases) {
         const float* f = &F[4 * ((kR + t.dr) * W + kC + t.dc)];
         for (int e = 0; e < 3; ++e) {
