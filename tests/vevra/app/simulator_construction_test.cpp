@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -224,14 +225,26 @@ TEST_F(SimulatorConstruction, TargetsStartFromTheFlatSheetAtRest) {
 }
 
 // The first copy of a step runs before any scalar product has given the copy
-// program its indices; whatever Var holds, it must copy unscaled.
+// program its indices; whatever Var holds, it must copy unscaled. Two indices
+// that were never set are equal, so a copy that read them in place of "none"
+// would scale by a scalar divided by itself: 1, unless the scalar is 0 or NaN.
+// It would read texel (0, 0) of whatever its var sampler finds (kopierVek binds
+// no Var), so Var and the source both hold the case there.
 TEST_F(SimulatorConstruction, FirstCopyIgnoresVarBeforeAnyIndexIsSet) {
-    upload(sim->target(Simulator::kVar), randomValues(4 * N, -3.0f, 3.0f, 7));
-    const std::vector<float> source = randomValues(4 * N, -10.0f, 10.0f, 8);
-    upload(sim->target(Simulator::kQS), source);
-    preparePasses();
-    sim->kopierVek(sim->target(Simulator::kDV1), sim->target(Simulator::kQS), W, H);
-    EXPECT_EQ(readBack(sim->target(Simulator::kDV1), W, H), source);
+    for (const float first : {0.0f, std::nanf("")}) {
+        std::vector<float> var = randomValues(4 * N, -3.0f, 3.0f, 7);
+        std::vector<float> source = randomValues(4 * N, -10.0f, 10.0f, 8);
+        std::fill(var.begin(), var.begin() + 4, first);
+        std::fill(source.begin(), source.begin() + 4, first);
+        upload(sim->target(Simulator::kVar), var);
+        upload(sim->target(Simulator::kQS), source);
+        preparePasses();
+        sim->kopierVek(sim->target(Simulator::kDV1), sim->target(Simulator::kQS), W, H);
+        const std::vector<float> copy = readBack(sim->target(Simulator::kDV1), W, H);
+        ASSERT_EQ(copy.size(), source.size());
+        EXPECT_EQ(std::memcmp(copy.data(), source.data(), copy.size() * sizeof(float)), 0)
+            << "Var (0, 0) and the source's texel (0, 0) " << first;
+    }
 }
 
 // A force program that a user writes from the documented interface alone, in
