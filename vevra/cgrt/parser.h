@@ -287,11 +287,11 @@ class Parser {
     // opening brace is already consumed; they share the innermost scope.
     void parseStatementsUntilBrace(std::string& out, int indent);
 
+    // A block, or one statement in its place (the body of if, else and
+    // for): a scope of its own either way, written as a block so that a
+    // lone declaration there stays valid GLSL. Only a block counts as a
+    // level of nesting; the statement counts its own.
     void parseBlock(std::string& out, int indent);
-
-    // The body of if, else and for, always emitted as a block of its
-    // own so that a lone declaration there stays valid GLSL.
-    void parseSubStatement(std::string& out, int indent);
 
     void parseStatement(std::string& out, int indent);
 

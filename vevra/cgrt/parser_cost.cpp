@@ -34,7 +34,7 @@ void Parser::parseLoopBody(std::string& out, int indent, size_t iterations) {
     // The body starts from the longest chain before it, so that the longest
     // chain in it bounds every chain of the body written out.
     m_condition = std::max(m_condition, m_longest);
-    parseSubStatement(out, indent);
+    parseBlock(out, indent);
     m_condition = std::max(m_condition, m_longest);
     m_repeats = outerRepeats;
 }
