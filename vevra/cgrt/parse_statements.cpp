@@ -127,14 +127,11 @@ void Parser::parseFor(std::string& out, int indent) {
         failAt(lineBefore(), count.error);
     }
     const size_t iterations = static_cast<size_t>(count.iterations);
-    // The condition and the step count once per iteration and once more,
-    // for the test that ends the loop.
-    m_work = addCost(startWork, multiplyCost(m_work - startWork, iterations + 1));
     Local& k = local(counter);
     k.access = Access::Counter;
     k.depth = 0;
     out += header;
-    parseLoopBody(out, indent, iterations);
+    parseLoopBody(out, indent, startWork, iterations);
     closeScope();
 }
 
