@@ -26,6 +26,7 @@
 #include "sheet_measures.h"
 #include "tools/bench_command_line.h"
 #include "tools/virtual_display.h"
+#include "vevra/app/installed_programs.h"
 #include "vevra/app/simulator.h"
 
 namespace {
@@ -293,6 +294,7 @@ void closeOutputs(Outputs& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    useInstalledProgramFiles();
     kCommandLine.answerHelpAndVersion(argc, argv, printUsage);
     const BenchOptions options = readOptions(argc, argv);
     useDisplay();
