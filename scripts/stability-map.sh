@@ -317,18 +317,22 @@ on_host() {
 # unlisted once removed, so that an interrupted map leaves none that the next start cannot find.
 copies_file=""
 copy_to_host() {
-  local k=$1 folder
-  folder=$(on_host "$k" 'mktemp -d "${TMPDIR:-/tmp}/cloth-map-XXXXXXXX"' 2>&1) || {
-    why="cannot make a temporary folder there: $folder"
-    return 1
-  }
+  local k=$1 folder said
+  said=$(on_host "$k" 'folder=$(mktemp -d "${TMPDIR:-/tmp}/cloth-map-XXXXXXXX") || exit 3
+    echo "$folder"; command -v rsync >/dev/null || exit 4' 2>&1) && status=0 || status=$?
+  folder=${said##*$'\n'}
+  case $status in
+    0 | 4) ;;
+    3) why="cannot make a temporary folder there: $said"; return 1 ;;
+    *) why="it does not answer: $said"; return 1 ;;
+  esac
   [[ $folder =~ ^/[A-Za-z0-9/._-]*/cloth-map-[A-Za-z0-9]{8}$ ]] || {
     why="it made the temporary folder '$folder', not a plain path"
     return 1
   }
   [ -z "$copies_file" ] || printf '%s\t%s\n' "${host_words[k]}" "$folder" >>"$copies_file"
   copy_folder[k]=$folder
-  if ! on_host "$k" 'command -v rsync' >/dev/null 2>&1; then
+  if [ "$status" -eq 4 ]; then
     why="it has no rsync (Debian's package rsync)"
     return 1
   fi
@@ -384,12 +388,8 @@ if $hosts_check; then
       continue
     fi
     why=""
-    if ! answer=$(on_host "$k" true 2>&1); then
-      why="it does not answer: ${answer:-ssh failed}"
-    else
-      copy_to_host "$k" || true
-      [ -z "${copy_folder[k]:-}" ] || on_host "$k" "rm -rf '${copy_folder[k]}'" >/dev/null 2>&1 || true
-    fi
+    copy_to_host "$k" || true
+    [ -z "${copy_folder[k]:-}" ] || on_host "$k" "rm -rf '${copy_folder[k]}'" >/dev/null 2>&1 || true
     if [ -n "$why" ]; then
       echo "host '${host_line[k]}': not fit: $why"
       bad=$((bad + 1))
@@ -601,15 +601,25 @@ if [ ${#todo[@]} -gt 0 ]; then
   parallel_pid=$!
   cleanup_pids+=("$parallel_pid")
   if [ ! -t 2 ]; then
-    last=$SECONDS
     progress "$start"
-    while kill -0 "$parallel_pid" 2>/dev/null; do
-      sleep 1
-      [ $((SECONDS - last)) -lt 5 ] || { progress "$start"; last=$SECONDS; }
-    done
+    # Its sleep ends with it, so that nothing holds the map's output open after the map.
+    (
+      trap 'kill "$!" 2>/dev/null; exit 0' TERM
+      while :; do
+        sleep 5 &
+        wait "$!"
+        progress "$start"
+      done
+    ) &
+    progress_pid=$!
+    cleanup_pids+=("$progress_pid")
   fi
   wait "$parallel_pid" || true
-  [ -t 2 ] || progress "$start"
+  if [ ! -t 2 ]; then
+    kill "$progress_pid" 2>/dev/null || true
+    wait "$progress_pid" 2>/dev/null || true
+    progress "$start"
+  fi
 fi
 remove_copies
 
