@@ -101,8 +101,9 @@ bash "$map" "${space[@]}" --out "$resumed" --resume </dev/null >"$work/resume.ou
   fail "the resumed map: $(cat "$work/resume.out")"
 head -n "$first" "$resumed/joblog" | cmp -s - "$work/first.joblog" ||
   fail "the resumed map changed the joblog of the cells that had finished"
-[ "$(sort <(ran_since "$resumed/joblog" 0))" = "$all_cells" ] ||
-  fail "the interrupted and resumed maps ran $(ran_since "$resumed/joblog" 0), not the $cells cells once each"
+finished_first=$(awk -F'\t' '$7 == 0 && $8 == 0 { print $9 }' "$work/first.joblog" | sort)
+[ "$(ran_since "$resumed/joblog" "$first")" = "$(comm -23 <(echo "$all_cells") <(echo "$finished_first"))" ] ||
+  fail "after $finished_first, the resumed map ran $(ran_since "$resumed/joblog" "$first"), not the cells left"
 same_table "$resumed" "the resumed map"
 [ "$(ls -A "$work")" = "$(printf '%s\n' "bench $strange" "first.joblog" "first.out" "out $strange" \
   resume.out straight straight.out temporaries "tree $strange" | sort)" ] ||
