@@ -76,8 +76,8 @@ The cells run under nice, each on one thread (LINTOR_THREADS, when set, gives
 another count); a progress bar shows on a terminal, and otherwise a line on
 standard error every few seconds. An interrupted map (Ctrl-C, a lost host)
 keeps the cells that finished. A remote host needs an ssh login without a
-password, rsync and perl, and lintor-bench's libraries (Debian's libc6 of
-glibc 2.34 or later, libstdc++6 and libgomp1).
+password, bash, rsync and perl, and lintor-bench's libraries (Debian's libc6
+of glibc 2.34 or later, libstdc++6 and libgomp1).
 
 Exit status: 0 mapped (or every host fit); 1 cells failed or did not run, the
 map was interrupted, another map holds the folder, or a host failed the check;
@@ -560,7 +560,8 @@ if [ -n "$sshloginfile" ] && [ ${#todo[@]} -gt 0 ]; then
     echo "stability map: no host can run a cell; 0 of ${#todo[@]} cells ran" >&2
     exit 1
   }
-  export MAP_COPIES=$copies PARALLEL_SSH=$ssh_wrapper
+  # The cells are bash functions, whatever login shell a host has (dash, say).
+  export MAP_COPIES=$copies PARALLEL_SSH=$ssh_wrapper PARALLEL_SHELL=/bin/bash
 fi
 
 parallel_options=(--will-cite --nice 10 --joblog +joblog --termseq TERM,5000,KILL,25

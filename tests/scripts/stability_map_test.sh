@@ -196,7 +196,8 @@ while [ $# -gt 0 ]; do
     *) shift; break ;;
   esac
 done
-exec bash -c "$*" </dev/null
+[ "${1:-}" != -- ] || shift
+exec bash -c "$*"
 EOF
   chmod +x "$ssh"
   dead="$ssh -p 1 dead"
