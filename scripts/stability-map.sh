@@ -340,10 +340,12 @@ copy_to_host() {
     why="rsync could not copy lintor-bench there: $said"
     return 1
   fi
-  if ! said=$(on_host "$k" "'$folder/lintor-bench' --grid 2 --steps 0" 2>&1 >/dev/null); then
-    why="lintor-bench does not run there (its libraries: libc6, libstdc++6, libgomp1): $said"
-    return 1
-  fi
+  said=$(on_host "$k" "'$folder/lintor-bench' --grid 2 --steps 0" 2>&1 >/dev/null) && status=0 || status=$?
+  case $status in
+    0) ;;
+    255) why="it stopped answering: $said"; return 1 ;;
+    *) why="lintor-bench does not run there (its libraries: libc6, libstdc++6, libgomp1): $said"; return 1 ;;
+  esac
 }
 
 # remove_copies: removes every listed copy whose host answers; the others stay listed, and said so.
