@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "lintor/sparse/parallel.h"
 #include "stability_trace.h"
 #include "tools/bench_command_line.h"
+#include "tools/standard_output.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ constexpr const char* kTool = "lintor-bench";
 // Memory grows with the sheet, about 11 kB per particle at the peak (mostly
 // matrix nodes): a 400 x 400 sheet needs 1.8 GB.
 constexpr int kMaxGrid = 400;
-constexpr int kWriteFailed = 1;  // exit status when the trace could not be written
+constexpr int kWriteFailed = 1;  // exit status when an output could not be written
 constexpr BenchCommandLine kCommandLine(kTool, 2, kMaxGrid, "");
 
 struct BenchOptions : BenchRun {
@@ -102,7 +104,8 @@ void printUsage() {
         "go to standard error, and so does, once, the report of a zero pivot in the\n"
         "inversion of a diagonal block (nothing waits on standard input).\n"
         "\n"
-        "Exit status: 0 done, 1 the trace could not be written, 2 a bad command line.\n",
+        "Exit status: 0 done, 1 the trace or standard output could not be written whole,\n"
+        "2 a bad command line.\n",
         Grader::kWindowSteps, Grader::kRoughStrain, kBlowUpDistance, kBlowUpSpeed,
         Grader::kFastStepsToDiverge);
 }
@@ -218,6 +221,9 @@ void printTiming(std::vector<double>& micros) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file size limit (ulimit -f) fails with EFBIG, which the checks of the
+    // outputs report, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     kCommandLine.answerHelpAndVersion(argc, argv, printUsage);
     const BenchOptions options = readOptions(argc, argv);
     reportZeroPivotsWith(reportZeroPivotOnce);
@@ -268,5 +274,6 @@ int main(int argc, char** argv) {
     } else if (options.trace != "-") {
         printTiming(micros);
     }
+    finishStandardOutput(kTool);
     return 0;
 }

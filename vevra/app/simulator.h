@@ -104,9 +104,11 @@ class Simulator {
     void step();
     // The particles of the role Pos as points, under the current camera.
     void tegn();
-    // The fifteen dumps into ut-filer/, or into `folder` (ending with a '/').
+    // The fifteen dumps into ut-filer/, or into `folder` (ending with a '/'); the
+    // second says whether every file was written (each one that was not is
+    // reported).
     void skrivTeksturer();
-    void skrivTeksturer(const std::string& folder);
+    bool skrivTeksturer(const std::string& folder);
     // On by default; the step benchmark turns it off to time the passes alone.
     void setDumpEnabled(bool enabled) { m_dumpEnabled = enabled; }
     // While set, every pass of a step is recorded there; the step benchmark
