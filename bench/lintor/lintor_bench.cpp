@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "lintor/app/out_of_memory.h"
 #include "lintor/app/solve_options.h"
 #include "lintor/app/tuning_keys.h"
 #include "lintor/physics/blow_up.h"
@@ -221,6 +222,7 @@ void printTiming(std::vector<double>& micros) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    endOnOutOfMemory(kTool, "try a smaller --grid");
     // A write past the file size limit (ulimit -f) fails with EFBIG, which the checks of the
     // outputs report, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);

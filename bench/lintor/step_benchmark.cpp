@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/lintor/flat_cloth/flat_cloth.h"
+#include "lintor/app/out_of_memory.h"
 #include "lintor/sparse/parallel.h"
 #include "tools/command_line.h"
 
@@ -153,6 +154,7 @@ void stepByStep(int steps) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    endOnOutOfMemory("lintor-step-benchmark", "try a smaller sheet (--benchmark_filter)");
     if (hasArgument(argc, argv, "--help")) {
         printUsage();
         std::fflush(stdout);

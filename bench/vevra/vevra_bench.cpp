@@ -29,6 +29,7 @@
 #include "tools/standard_output.h"
 #include "tools/virtual_display.h"
 #include "vevra/app/installed_programs.h"
+#include "vevra/app/out_of_memory.h"
 #include "vevra/app/simulator.h"
 
 namespace {
@@ -296,6 +297,7 @@ void closeOutputs(Outputs& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    endOnOutOfMemory(kTool, "try a smaller --grid");
     // A write past the file size limit (ulimit -f) fails with EFBIG, which the checks of the
     // outputs report, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
