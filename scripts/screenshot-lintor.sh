@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's picture of lintor: builds it, runs it under a virtual X server in a
+# Takes the front page's picture of lintor: builds it, runs it under a virtual X server in a
 # temporary folder with its input files, presses P, waits until the falling sheet has swung
 # into view (a third of the window lit; the frame rate, and so the time it takes, depends on
 # the machine) and saves the window, scaled to 512 x 512, as docs/lintor.png.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's picture of vevra: builds it, runs it under a virtual X server in a
+# Takes the front page's picture of vevra: builds it, runs it under a virtual X server in a
 # temporary folder that holds "ut-filer", presses P STEPS times (default 60), each time
 # waiting for the step's dump, drags with the right button to move the sheet into view and
 # with the left button to turn it, and saves the window as docs/vevra.png. BUILD_DIR

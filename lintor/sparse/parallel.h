@@ -21,7 +21,7 @@
 // shares its core with a busy task waits for the scheduler: with one thread
 // per core a 40 x 40 step on a busy machine took 200 times as long as on one
 // thread, and four threads still took 1.1 to 70 times as long while a busy
-// process ran on every core (README, "Threads").
+// process ran on every core (docs/performance.md, "Threads").
 #pragma once
 
 // The smallest sheet stepped on several threads: 32 x 32 particles.
@@ -39,7 +39,7 @@ constexpr int kParallelChunk = 256;
 // The most threads LINTOR_THREADS or OMP_NUM_THREADS may ask for.
 constexpr int kMaxStepThreads = 256;
 // The most threads the count that follows the load takes: on an idle machine
-// four threads gave most of what more could (README, "Threads").
+// four threads gave most of what more could (docs/performance.md, "Threads").
 constexpr int kDefaultThreads = 4;
 
 // What the environment asks for: a fixed count, or none (0), which leaves
