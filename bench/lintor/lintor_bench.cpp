@@ -163,6 +163,12 @@ BenchOptions readOptions(int argc, char** argv) {
             options.grid = parseCount(arg, k + 1 < argc ? argv[++k] : nullptr, 2, kMaxGrid);
         } else if (std::strcmp(arg, "--press") == 0) {
             options.press = valueOf(arg, argc, argv, k);
+            // Refused here, as lintor refuses it, before anything is built or printed.
+            for (const char key : options.press) {
+                if (!isTuningKey(static_cast<unsigned char>(key))) {
+                    refuse(std::string("'") + key + "' in --press is not a tuning key");
+                }
+            }
         } else if (std::strcmp(arg, "--trace") == 0) {
             options.trace = valueOf(arg, argc, argv, k);
             if (options.trace.empty()) {
@@ -202,13 +208,11 @@ void initQuietly(int grid) {
     close(saved);
 }
 
-// Presses the keys as lintor's keyboard does, after the construction, which
-// sets the particle mass.
+// Presses the keys, each a tuning key (readOptions), as lintor's keyboard does, after the
+// construction, which sets the particle mass.
 void pressKeys(const std::string& keys) {
     for (const char key : keys) {
-        if (!pressTuningKey(static_cast<unsigned char>(key))) {
-            refuse(std::string("'") + key + "' in --press is not a tuning key");
-        }
+        pressTuningKey(static_cast<unsigned char>(key));
     }
 }
 
