@@ -1,15 +1,20 @@
-"""Draws docs/gpu-vs-cpu.png from the CSV of scripts/compare-gpu-cpu.sh: the largest position and
+"""Usage: python3 scripts/gpu-vs-cpu.py CSV PNG
+
+Draws docs/gpu-vs-cpu.png from the CSV of scripts/compare-gpu-cpu.sh: the largest position and
 velocity difference between the GPU step and its CPU reference, relative to the largest component
 of the reference's state, against the step, one line per grid and iteration count, log scale. Also
-prints each run's figures after 1, 10 and 100 steps and at its last step.
-
-Usage: /usr/bin/python3 scripts/gpu-vs-cpu.py CSV PNG
+prints each run's figures after 1, 10 and 100 steps and at its last step. Any python3 runs it:
+without matplotlib it runs itself again with Debian's /usr/bin/python3 (debian_python.py).
 """
 import csv
 import sys
 from collections import defaultdict
 
-import matplotlib
+sys.dont_write_bytecode = True  # no __pycache__ of debian_python in the tree
+import debian_python  # noqa: E402
+
+debian_python.need("matplotlib")
+import matplotlib  # noqa: E402
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402

@@ -7,6 +7,17 @@
 # The virtual X server is started with -displayfd, which makes it choose a free display
 # itself and say which once it accepts connections, and with -noreset: by default it resets
 # when its last client leaves and drops a client that is connecting at that moment.
+#
+# Sourced, not run: run alone it says so (with --help, this text).
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  if [ "${1:-}" = --help ]; then
+    printf 'Usage: source "$(dirname "$0")/lib.sh", from a script of scripts/ (it is sourced, not run)\n\n'
+    sed -n '1,/^[^#]/s/^# \{0,1\}//p' "$0"
+    exit 0
+  fi
+  echo "lib.sh is sourced by the scripts of scripts/, not run (--help says what it holds)" >&2
+  exit 2
+fi
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD

@@ -14,8 +14,13 @@ tolerances and the strain limit cost there.
 import argparse
 import csv
 import os
+import sys
 
-import matplotlib
+sys.dont_write_bytecode = True  # no __pycache__ of debian_python in the tree
+import debian_python  # noqa: E402
+
+debian_python.need("matplotlib")
+import matplotlib  # noqa: E402
 
 matplotlib.use("Agg")
 import matplotlib.colors as colors  # noqa: E402
@@ -210,8 +215,16 @@ def choosing(cells, keys, presses):
             print("| " + " | ".join(row) + " |")
 
 
+class UsageFormatter(argparse.HelpFormatter):
+    """The usage line as every script of scripts/ writes it, "Usage: ..."."""
+
+    def add_usage(self, usage, actions, groups, prefix=None):
+        super().add_usage(usage, actions, groups, "Usage: " if prefix is None else prefix)
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     formatter_class=UsageFormatter)
     parser.add_argument("table", help="the map's stability.csv")
     parser.add_argument("out", help="the folder to draw stability-KEY.png into")
     parser.add_argument("--steps", type=int, required=True, help="the steps a cell ran at most")
