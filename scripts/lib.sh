@@ -38,11 +38,15 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # answer_help "$@": with --help, prints the script's opening comment as its help and ends it
-# before it does anything else; a script calls it right after sourcing this file.
+# before it does anything else; a script calls it right after sourcing this file. The help
+# opens with the comment's "# Usage: ..." line, or else with "Usage: scripts/NAME".
 answer_help() {
   [ "${1:-}" = --help ] || return 0
-  printf 'Usage: scripts/%s\n\n' "${0##*/}"
-  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$root/scripts/${0##*/}"
+  local file usage
+  file="$root/scripts/${0##*/}"
+  usage=$(sed -n '2,/^[^#]/s/^# \(Usage: .*\)/\1/p' "$file")
+  printf '%s\n\n' "${usage:-Usage: scripts/${0##*/}}"
+  sed -n '2,/^[^#]/{/^# Usage: /d;s/^# \{0,1\}//p}' "$file" | sed '${/^$/d}'
   exit 0
 }
 
