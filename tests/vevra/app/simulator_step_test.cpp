@@ -14,9 +14,9 @@
 
 #include <GL/glew.h>
 
+#include "bench/vevra/cpu_reference/cpu_reference.h"
 #include "scratch_folder.h"
 #include "simulator_fixture.h"
-#include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "vevra/app/simulator_roles.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
