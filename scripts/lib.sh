@@ -46,7 +46,13 @@ answer_help() {
   file="$root/scripts/${0##*/}"
   usage=$(sed -n '2,/^[^#]/s/^# \(Usage: .*\)/\1/p' "$file")
   printf '%s\n\n' "${usage:-Usage: scripts/${0##*/}}"
-  sed -n '2,/^[^#]/{/^# Usage: /d;s/^# \{0,1\}//p}' "$file" | sed '${/^$/d}'
+  # The comment after the first line, without its Usage line and the blank line after that
+  # one, and without blank lines at its end.
+  awk 'NR == 1 { next } !/^#/ { exit }
+    /^# Usage: / { dropped = 1; next }
+    dropped && /^#$/ { dropped = 0; next }
+    { dropped = 0; sub(/^# ?/, ""); text[++n] = $0 }
+    END { while (n > 0 && text[n] == "") n--; for (i = 1; i <= n; i++) print text[i] }' "$file"
   exit 0
 }
 

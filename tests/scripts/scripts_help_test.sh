@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/tree" "$work/path"
 cp -r "$scripts" "$work/tree/scripts"
-for tool in dirname sed cat rm; do
+for tool in dirname sed awk cat rm; do
   ln -s "$(command -v "$tool")" "$work/path/$tool"
 done
 before=$(cd "$work/tree" && find . | sort)
