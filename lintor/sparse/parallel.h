@@ -1,14 +1,13 @@
 // The threads of a large sheet's step. The loops over particles and springs
 // that write each result in one place (the spring evaluation, the gathers of
-// the force evaluation, the diagonal inversions, the Jacobi sweeps and the
-// block matrix-vector products) split their range across threads when the
-// sheet has at least kParallelParticles particles. Every result is still
-// computed by one thread with the operations and the order it has on one
-// thread, and nothing is summed across threads, so the results are the same
-// bits at any thread count. The updates of kept matrices, which write each
-// row's blocks in place, split their rows the same way; the matrix rebuilds
-// (clear, the Jacobians' layout, scale, add, subtract) stay on one thread:
-// they take their nodes from the one node pool.
+// the force evaluation, the forming of the system, the diagonal inversions,
+// the Jacobi sweeps and the block matrix-vector products) split their range
+// across threads when the sheet has at least kParallelParticles particles.
+// Every result is still computed by one thread with the operations and the
+// order it has on one thread, and nothing is summed across threads, so the
+// results are the same bits at any thread count. The matrix rebuilds of the
+// literal step (clear, the Jacobians' layout, scale, add, subtract) stay on
+// one thread: they take their nodes from the one node pool.
 //
 // Below kParallelParticles the step stays on the calling thread: there four
 // threads gained nothing on the median and at times took a third longer.
