@@ -8,6 +8,12 @@
 // joined by springs, in the order of the upper triangle's rows (pair (i, j),
 // i < j, in row i, by j).
 //
+// dF/dv's pair blocks are not kept: the force evaluation sums them into A's
+// place and forms A's pair blocks there with the dt of that moment, which is
+// the step's unless dt changed in between; then the step sums them again
+// from the spring states, with the constants the evaluation read, and so
+// does a reader that wants them.
+//
 // Every row lists its neighbours in the order of its columns, each with the
 // index of the pair's block, so the walks of a row meet its blocks in the
 // order the linked rows hold them: the sums are the literal step's, term for
@@ -18,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "lintor/physics/kind_constants.h"
 #include "lintor/physics/mat3.h"
 
 struct CompactLayout {
@@ -51,8 +58,12 @@ struct CompactLayout {
     std::vector<std::uint8_t> free;
 
     // kStored doubles a pair, then a particle.
-    std::vector<double> dFdxPair, dFdvPair, APair;
+    std::vector<double> dFdxPair, APair;
     std::vector<double> dFdxDiagonal, dFdvDiagonal, ADiagonal;
+    // The spring constants the force evaluation read, and the h it formed
+    // A's pair blocks with.
+    KindConstants constants;
+    double pairH = 0.0;
     // Whether the last force evaluation wrote the Jacobians here (the step
     // then runs here too).
     bool holdsJacobians = false;

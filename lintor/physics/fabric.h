@@ -167,6 +167,7 @@ class Fabric {
     // The compact path (fabric_compact.cpp).
     void layOutCompact();
     void gatherCompact();
+    void sumPairDFdv(int i, double* pairs) const;
     SolveReport stepCompact(const SolveSettings& solve, double h);
     void formCompactSystem(double h);
     template <bool kFirst, bool kMeasure, bool kIntegrate>
