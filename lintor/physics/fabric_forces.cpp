@@ -22,8 +22,9 @@
 
 namespace {
 
-// How many springs ahead the spring evaluation asks for a spring's record.
-constexpr int kSpringsAhead = 8;
+// How many springs ahead the spring evaluation asks for a spring's record
+// (8 took a fifth longer at 160 x 160, 64 no less than 32).
+constexpr int kSpringsAhead = 32;
 
 [[gnu::always_inline]] inline Vek3 particle(const Array& a, int p) {
     const double* xyz = a.particle(p);
