@@ -49,9 +49,9 @@ struct CompactLayout {
     std::vector<std::int32_t> lowerCount;
     std::vector<Neighbour> neighbours;
     // Row i's blocks right of the diagonal are upperStart[i] ..
-    // upperStart[i + 1] - 1; pairBlock[e] is spring e's.
+    // upperStart[i + 1] - 1, in the order of the row's pattern, which holds
+    // the diagonal block just before them.
     std::vector<std::int32_t> upperStart;
-    std::vector<std::int32_t> pairBlock;
     // Per particle: whether a spring touches it (its row then has a
     // diagonal block) and whether the filter frees it.
     std::vector<std::uint8_t> hasSprings;

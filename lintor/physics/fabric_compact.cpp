@@ -187,10 +187,6 @@ void Fabric::layOutCompact() {
         }
         c.neighbourStart.push_back(static_cast<int>(c.neighbours.size()));
     }
-    c.pairBlock.resize(mesh.edgeCount);
-    for (int e = 0; e < mesh.edgeCount; ++e) {
-        c.pairBlock[e] = pairOf(mesh.edges[e]->a, mesh.edges[e]->b);
-    }
     const size_t pairs = static_cast<size_t>(c.upperStart[n]);
     for (std::vector<double>* pair : {&c.dFdxPair, &c.APair}) {
         pair->assign(kStored * pairs, 0.0);
@@ -220,7 +216,6 @@ void Fabric::gatherCompact() {
         std::fill(c.dFdxPair.data() + firstPair, c.dFdxPair.data() + lastPair, 0.0);
         std::fill(c.APair.data() + firstPair, c.APair.data() + lastPair, 0.0);
 
-        const int* columns = patternCol.data() + patternStart[i];
         double f[3] = {0.0, 0.0, kGravity * w};
         double dx[kStored] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         double dv[kStored] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -235,9 +230,9 @@ void Fabric::gatherCompact() {
                 dx[e] += ownX[e];
                 dv[e] += ownV[e];
             }
-            if (columns[end.otherSlot] > i) {
+            if (end.otherSlot > diagonalSlot[i]) {
                 // The pair's block is the negated diagonal block.
-                const size_t at = kStored * static_cast<size_t>(c.pairBlock[end.spring]);
+                const size_t at = firstPair + kStored * (end.otherSlot - diagonalSlot[i] - 1);
                 for (int e = 0; e < kStored; ++e) {
                     c.dFdxPair[at + e] += -ownX[e];
                     c.APair[at + e] += -ownV[e];
@@ -262,18 +257,16 @@ void Fabric::gatherCompact() {
 // into pairs (the row's first pair at pairs[0]).
 void Fabric::sumPairDFdv(int i, double* pairs) const {
     const CompactLayout& c = compact;
-    const size_t first = kStored * static_cast<size_t>(c.upperStart[i]);
     std::fill(pairs, pairs + kStored * static_cast<size_t>(c.upperStart[i + 1] - c.upperStart[i]),
               0.0);
-    const int* columns = patternCol.data() + patternStart[i];
     for (int k = springEndStart[i]; k < springEndStart[i + 1]; ++k) {
         const SpringEnd& end = springEnds[k];
-        if (columns[end.otherSlot] <= i) {
+        if (end.otherSlot <= diagonalSlot[i]) {
             continue;
         }
         const SpringState& s = springStates[end.spring];
         const SpringBlock pair = springBlock(s, c.constants(s.kind), end.atB ? 2 : 1);
-        double* out = pairs + (kStored * static_cast<size_t>(c.pairBlock[end.spring]) - first);
+        double* out = pairs + kStored * (end.otherSlot - diagonalSlot[i] - 1);
         for (int e = 0; e < kStored; ++e) {
             out[e] += pair.dFdv.m[kFullIndex[e]];
         }
@@ -285,9 +278,10 @@ SolveReport Fabric::stepCompact(const SolveSettings& solve, double h) {
     if (static_cast<int>(diagInverse.size()) != n || jacobiQ.size != 3 * n) {
         jacobiQ.resize(3 * n);
         jacobiBF.resize(3 * n);
-        jacobiResidual.resize(3 * n);
-        jacobiFilteredResidual.resize(3 * n);
         diagInverse.assign(n, Mat3());
+    }
+    if ((solve.tolerance > 0.0 || solve.measureResidual) && jacobiFilteredResidual.size != 3 * n) {
+        jacobiFilteredResidual.resize(3 * n);
     }
     formCompactSystem(h);
 

@@ -22,8 +22,9 @@
 
 namespace {
 
-// How many springs ahead the spring evaluation asks for a spring's record
-// (8 took a fifth longer at 160 x 160, 64 no less than 32).
+// How many springs ahead the spring evaluation asks for a spring's record:
+// with 8 the evaluation took a fifth longer at 160 x 160, and 64 gained
+// nothing over 32.
 constexpr int kSpringsAhead = 32;
 
 [[gnu::always_inline]] inline Vek3 particle(const Array& a, int p) {
