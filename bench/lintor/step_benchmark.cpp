@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/lintor/flat_cloth/flat_cloth.h"
+#include "bench/lintor/step_traffic.h"
 #include "lintor/sparse/parallel.h"
 #include "tools/command_line.h"
 
@@ -76,12 +77,17 @@ void repeated(benchmark::internal::Benchmark* b) {
         });
 }
 
+// The bytes a step moves (step_traffic.h) and their rate.
+StepTraffic traffic;
+
 void containerStep(benchmark::State& state) {
     for (auto _ : state) {
         fabric.beregnF();
         fabric.step();
     }
     benchmark::DoNotOptimize(fabric.x.data);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * traffic.total()));
+    state.counters["step_MB"] = traffic.total() / 1e6;
 }
 BENCHMARK(containerStep)->Apply(repeated);
 
@@ -93,6 +99,19 @@ void flatStep(benchmark::State& state) {
     benchmark::DoNotOptimize(flat->x.data());
 }
 BENCHMARK(flatStep)->Apply(repeated);
+
+// The triad over three arrays as large, together, as the step's footprint,
+// so that it streams from the same level of the memory.
+void triadOfTheStepsSize(benchmark::State& state) {
+    const std::size_t count = std::max<std::size_t>(
+        1, static_cast<std::size_t>(traffic.footprint / (3 * sizeof(double))));
+    std::vector<double> a(count, 0.0), b(count, 1.0), c(count, 2.0);
+    for (auto _ : state) {
+        triad(a.data(), b.data(), c.data(), 3.0, count);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 3 * sizeof(double) * count));
+}
 
 // Takes `option N` out of the arguments (the rest go to the benchmark
 // library); returns fallback when it is absent.
@@ -186,7 +205,10 @@ int main(int argc, char** argv) {
         stepByStep(alternating);
         return 0;
     }
+    traffic = stepTraffic(fabric, SolveSettings::kDefaultSweeps);
+    benchmark::RegisterBenchmark("triad", triadOfTheStepsSize)->Apply(repeated);
     benchmark::AddCustomContext("grid", std::to_string(grid));
+    benchmark::AddCustomContext("step_footprint_MB", std::to_string(traffic.footprint / 1e6));
     benchmark::AddCustomContext("container_threads", std::to_string(containerThreads()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
