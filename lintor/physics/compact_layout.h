@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "lintor/physics/kind_constants.h"
@@ -60,9 +61,10 @@ struct CompactLayout {
     // kStored doubles a pair, then a particle.
     std::vector<double> dFdxPair, APair;
     std::vector<double> dFdxDiagonal, dFdvDiagonal, ADiagonal;
-    // The spring constants the force evaluation read, and the h it formed
-    // A's pair blocks with.
-    KindConstants constants;
+    // The spring constants the force evaluation read (none before it: the
+    // tunables are not read while the program's globals are made), and the h
+    // it formed A's pair blocks with.
+    std::optional<KindConstants> constants;
     double pairH = 0.0;
     // Whether the last force evaluation wrote the Jacobians here (the step
     // then runs here too).

@@ -204,7 +204,7 @@ void Fabric::layOutCompact() {
 void Fabric::gatherCompact() {
     CompactLayout& c = compact;
     c.holdsSystem = false;
-    c.constants = KindConstants();
+    c.constants.emplace();
     const double h = dt;
     const double hSquared = h * h;
     c.pairH = h;
@@ -222,7 +222,7 @@ void Fabric::gatherCompact() {
         for (int k = springEndStart[i]; k < springEndStart[i + 1]; ++k) {
             const SpringEnd& end = springEnds[k];
             const SpringState& s = springStates[end.spring];
-            const SpringConstants kindConstants = c.constants(s.kind);
+            const SpringConstants kindConstants = (*c.constants)(s.kind);
             double ownX[kStored];
             double ownV[kStored];
             springDiagonalBlock(s, kindConstants, ownX, ownV);
@@ -265,7 +265,7 @@ void Fabric::sumPairDFdv(int i, double* pairs) const {
             continue;
         }
         const SpringState& s = springStates[end.spring];
-        const SpringBlock pair = springBlock(s, c.constants(s.kind), end.atB ? 2 : 1);
+        const SpringBlock pair = springBlock(s, (*c.constants)(s.kind), end.atB ? 2 : 1);
         double* out = pairs + kStored * (end.otherSlot - diagonalSlot[i] - 1);
         for (int e = 0; e < kStored; ++e) {
             out[e] += pair.dFdv.m[kFullIndex[e]];
