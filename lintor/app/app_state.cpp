@@ -9,6 +9,7 @@ double* savedPositions = nullptr;
 
 SolveOptions solveOptions;
 SolveReport lastSolve;
+bool infoLineAsked = false;
 std::string startKeys;
 
 float rotation[3] = {45.0f, 45.0f, 0.0f};
