@@ -1,11 +1,13 @@
 // One cloth step (force evaluation, then the implicit step) of an N x N sheet
-// (--grid N, default the program's 20), with the linked-list containers and
+// (--grid N, default the program's 20), with lintor's step (on its compact
+// layout; "container" in the names and the output, as it always was) and
 // with the flat-array version of the same arithmetic. Before timing, both are
 // stepped side by side from the same start and must agree bit for bit, so the
 // comparison is between equal computations. --step-by-step K times K
-// alternating single steps instead of running the benchmarks. The container
-// step runs on the threads LINTOR_THREADS (or OMP_NUM_THREADS) gives it, the
-// flat step on one.
+// alternating single steps instead of running the benchmarks. lintor's step
+// runs on the threads LINTOR_THREADS (or OMP_NUM_THREADS) gives it, the flat
+// step on one. Beside them a triad gives the bandwidth that the step's bytes
+// a second compare with (step_traffic.h).
 //
 // One sheet per process: the cloth's settings (fixedCount, massDirty) are
 // process-wide, so a second sheet could not be built after the first.
@@ -29,7 +31,8 @@ namespace {
 
 constexpr int kCheckedSteps = 20;
 constexpr int kRepetitions = 10;
-// Largest sheet side, as lintor-bench's: a 400 x 400 sheet alone needs 1.8 GB.
+// Largest sheet side, as lintor-bench's: a 400 x 400 sheet needs 0.5 GB, its
+// flat copy 0.8 GB more.
 constexpr int kMaxGrid = 400;
 
 std::unique_ptr<FlatCloth> flat;
@@ -40,9 +43,12 @@ void printUsage() {
         "Usage: lintor-step-benchmark [--grid N] [--step-by-step K] [LIBRARY-OPTION...]\n"
         "\n"
         "Times one cloth step (force evaluation and the implicit step) of an N x N sheet\n"
-        "with lintor's containers and with a flat-array version of the same arithmetic,\n"
+        "with lintor's step and with a flat-array version of the same arithmetic,\n"
         "after stepping both %d times side by side and checking that they agree bit for\n"
-        "bit. It reads and writes no files; results go to standard output.\n"
+        "bit. Beside them it times a triad, a[i] = b[i] + s c[i], over arrays as large\n"
+        "as the step's, and reports the bytes a step moves (step_MB) and the rate of\n"
+        "both (bytes_per_second). It reads and writes no files; results go to\n"
+        "standard output.\n"
         "\n"
         "Options:\n"
         "  --grid N          an N x N sheet, 2 <= N <= %d (default %d)\n"
@@ -52,8 +58,9 @@ void printUsage() {
         "  --help            print this help and exit\n"
         "  --version         print the version and exit\n"
         "\n"
-        "The container step runs on the threads LINTOR_THREADS (or OMP_NUM_THREADS)\n"
-        "gives it (T; sheets below %d particles always on one), the flat step on one.\n"
+        "lintor's step (the container step) runs on the threads LINTOR_THREADS (or\n"
+        "OMP_NUM_THREADS) gives it (T; sheets below %d particles always on one), the\n"
+        "flat step on one.\n"
         "\n"
         "Exit status: 0 done, 1 the two versions differ, 2 a bad command line.\n"
         "\n"
