@@ -10,6 +10,7 @@ double* savedPositions = nullptr;
 SolveOptions solveOptions;
 SolveReport lastSolve;
 std::string startKeys;
+int pauseAtStep = 0;
 
 float rotation[3] = {45.0f, 45.0f, 0.0f};
 float panX = 0.0f;
