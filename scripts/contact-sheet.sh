@@ -51,13 +51,14 @@ cell_label() {
   closing=$(build/bench/lintor/lintor-bench $(cell_options "$@") --steps 3000 --trace - \
     2>/dev/null | tail -n 1)
   paused=$(sed -n 's/^Pauset etter steg \([0-9]*\)$/\1/p' "$work/$(cell_name "$@")/out.txt")
-  window=$(sed -n 's/^Duken divergerte i steg \([0-9]*\):.*/diverged at step \1, as expected/p' \
+  window=$(sed -n 's/^Duken divergerte i steg \([0-9]*\):.*/window: diverged at step \1 (expected)/p' \
     "$work/$(cell_name "$@")/out.txt")
-  printf '%s x %s, %s sweeps%s\n%s\nwindow: step %s%s' "$key" "$presses" "$sweeps" \
-    "${limit:+, strain limit}" "$(sed -E 's/^# //; s/ \(strain and residual.*//;
+  printf '%s x %s, %s sweeps%s\n%s\n%s' "$key" "$presses" "$sweeps" "${limit:+, strain limit}" \
+    "$(sed -E 's/^# //; s/ \(strain and residual.*//;
       s/a particle farther than 20 m from the start centre/farther than 20 m/;
       s/; that step: (fastest [^,]*), farthest [^,]*, (strain [^;]*);.*/\n\1, \2/;
-      s/: strain/:\nstrain/; s/, residual/\nresidual/' <<<"$closing")" "$paused" "${window:+, $window}"
+      s/: strain/:\nstrain/; s/, residual/\nresidual/' <<<"$closing")" \
+    "${window:-window: paused at step $paused}"
 }
 
 # The colour of the grade in lintor-bench's closing line, as in the map's pictures.
