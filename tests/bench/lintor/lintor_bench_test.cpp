@@ -233,6 +233,8 @@ TEST(LintorBenchTest, TheTraceEndsWithTheGradeAndItsMeasures) {
         EXPECT_EQ(traceSteps(all).size(), 300u);
         EXPECT_EQ(all.back().rfind(c.closing, 0), 0u) << all.back();
         EXPECT_NE(all.back().find("; 300 steps)"), std::string::npos) << all.back();
+        // The closing line ends with its line end, as every line of the file does.
+        EXPECT_EQ(r.out.back(), '\n');
     }
 }
 
@@ -297,18 +299,30 @@ TEST(LintorBenchTest, TheToleranceModeReachesItsToleranceOrSaysItDidNot) {
     EXPECT_EQ(all.back().find("not reached"), std::string::npos) << all.back();
 
     // Five sweeps a step are too few: the steps that missed are counted in the closing line.
-    const ToolRun capped = run("--tolerance 0.001 --max-sweeps 5 --steps 30 --trace -");
-    const std::vector<std::string> cappedLines = lines(capped.out);
-    int missed = 0;
-    for (const TraceStep& s : traceSteps(cappedLines)) {
-        missed += s.residual > 0.001;
-        EXPECT_LE(s.sweeps, 5);
+    // Twenty miss on one step of the first twenty, which counts all the same.
+    const struct {
+        int cap;
+        int steps;
+        int fewestMissed, mostMissed;
+    } capped[] = {{5, 30, 11, 30}, {20, 20, 1, 1}};
+    for (const auto& c : capped) {
+        SCOPED_TRACE(std::to_string(c.cap) + " sweeps at the most");
+        const ToolRun cappedRun = run("--tolerance 0.001 --max-sweeps " + std::to_string(c.cap) +
+                                      " --steps " + std::to_string(c.steps) + " --trace -");
+        const std::vector<std::string> cappedLines = lines(cappedRun.out);
+        int missed = 0;
+        for (const TraceStep& s : traceSteps(cappedLines)) {
+            missed += s.residual > 0.001;
+            EXPECT_LE(s.sweeps, c.cap);
+        }
+        EXPECT_GE(missed, c.fewestMissed);
+        EXPECT_LE(missed, c.mostMissed);
+        EXPECT_NE(cappedLines.back().find("; the tolerance was not reached within " +
+                                          std::to_string(c.cap) + " sweeps on " +
+                                          std::to_string(missed) + " steps"),
+                  std::string::npos)
+            << cappedLines.back();
     }
-    EXPECT_GT(missed, 10);
-    EXPECT_NE(cappedLines.back().find("; the tolerance was not reached within 5 sweeps on " +
-                                      std::to_string(missed) + " steps"),
-              std::string::npos)
-        << cappedLines.back();
 }
 
 // Standard output redirected to a file, and the trace given that file's name or /dev/stdout:
