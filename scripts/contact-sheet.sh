@@ -12,7 +12,9 @@
 # Usage: scripts/contact-sheet.sh [--help]
 set -euo pipefail
 if [ "${1:-}" = --help ]; then
-  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '12p' "$0" | sed 's/^# \{0,1\}//'
+  echo
+  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
 [ $# -eq 0 ] || { echo "contact-sheet.sh: unknown argument '$1'" >&2; exit 2; }

@@ -133,6 +133,13 @@ BenchOptions readOptions(int argc, char** argv) {
         }
         if (std::strcmp(arg, "--press") == 0) {
             options.press = kCommandLine.valueOf(arg, argc, argv, k);
+            // Refused here, as lintor refuses it, before anything is built or printed.
+            for (const char key : options.press) {
+                if (!isTuningKey(static_cast<unsigned char>(key))) {
+                    kCommandLine.refuse(std::string("'") + key +
+                                        "' in --press is not a tuning key");
+                }
+            }
         } else if (std::strcmp(arg, "--dump") == 0) {
             options.dump = true;
         } else if (std::strcmp(arg, "--rebuild") == 0) {
@@ -168,13 +175,11 @@ void initQuietly(int grid) {
     close(saved);
 }
 
-// Presses the keys as lintor's keyboard does, after the construction, which
-// sets the particle mass.
+// Presses the keys, each a tuning key (readOptions), as lintor's keyboard does, after the
+// construction, which sets the particle mass.
 void pressKeys(const std::string& keys) {
     for (const char key : keys) {
-        if (!pressTuningKey(static_cast<unsigned char>(key))) {
-            kCommandLine.refuse(std::string("'") + key + "' in --press is not a tuning key");
-        }
+        pressTuningKey(static_cast<unsigned char>(key));
     }
 }
 

@@ -9,6 +9,7 @@ double* savedPositions = nullptr;
 
 SolveOptions solveOptions;
 SolveReport lastSolve;
+bool infoLineAsked = false;
 std::string startKeys;
 int pauseAtStep = 0;
 

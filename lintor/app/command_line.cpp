@@ -34,11 +34,14 @@ void printUsage() {
         "Options:\n");
     printSolveOptionsHelp(stdout);
     std::printf(
-        "                  With any of these the overlay shows the last step's sweeps and\n"
-        "                  residual and the grade so far (smooth, rough or diverged at\n"
-        "                  step K), and + and - raise and lower the effort from the next\n"
-        "                  step: the sweeps along 9, 10, 12, 18, 36, 72, ..., or the\n"
-        "                  tolerance by a factor of 2.\n"
+        "                  With any of these the overlay shows the info line of --info\n"
+        "                  and below it the last step's sweeps and residual, and + and -\n"
+        "                  raise and lower the effort from the next step: the sweeps\n"
+        "                  along 9, 10, 12, 18, 36, 72, ..., or the tolerance by a\n"
+        "                  factor of 2.\n"
+        "  --info          show in the overlay the step and the simulated time since the\n"
+        "                  last reset and the grade so far: '-' before a step, smooth,\n"
+        "                  rough or diverged at step K\n"
         "  --press KEYS    press tuning keys once the sheet is built, before the first\n"
         "                  step, as the keyboard does, e.g. AA or VZ\n"
         "  --pause-at N    pause the run after step N, 1 <= N <= %d (counted as\n"
@@ -157,6 +160,10 @@ void readCommandLine(int argc, char** argv) {
         }
         if (std::strcmp(argv[k], "--pause-at") == 0) {
             readPauseAt(argc, argv, k);
+            continue;
+        }
+        if (std::strcmp(argv[k], "--info") == 0) {
+            infoLineAsked = true;
             continue;
         }
         switch (readSolveOption(argc, argv, k, solveOptions, error)) {

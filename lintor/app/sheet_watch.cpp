@@ -82,6 +82,10 @@ void watchStep(const SolveReport& report) {
     }
 }
 
+int watchedSteps() {
+    return grader.steps();
+}
+
 Grade watchedGrade() {
     return grader.grade();
 }

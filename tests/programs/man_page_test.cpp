@@ -11,6 +11,7 @@
 
 #include "program.h"
 #include "scratch_folder.h"
+#include "shell_word.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ constexpr const char* kPrograms[] = {"lintor", "vevra", "lintor-bench", "vevra-b
 
 // Installs the build into `prefix`; true when cmake says it did.
 bool install(const std::string& prefix) {
-    const std::string command = std::string(CMAKE_COMMAND) + " --install '" + BUILD_FOLDER +
-                                "' --prefix '" + prefix + "' >/dev/null";
+    const std::string command = shellWord(CMAKE_COMMAND) + " --install " + shellWord(BUILD_FOLDER) +
+                                " --prefix " + shellWord(prefix) + " >/dev/null";
     return std::system(command.c_str()) == 0;
 }
 

@@ -223,6 +223,10 @@ TEST_P(VevraFit, FirstFrameShowsEveryParticle) {
     const FitCase& c = GetParam();
     RunFolder run;
     const auto vevra = startVevra(run, c.arguments);
+    // A rate line is printed as a frame begins, before it is drawn: the first may come with
+    // the first frame (on a loaded machine the first second holds no other), the second comes
+    // after a whole frame has been drawn.
+    ASSERT_TRUE(vevra->waitForLines(kRate, 2, kActSeconds));
     EXPECT_EQ(litPoints(vevra->screenshot()), c.points) << vevra->report();
 }
 

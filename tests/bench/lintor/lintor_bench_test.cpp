@@ -16,6 +16,7 @@
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/tunables.h"
 #include "scratch_folder.h"
+#include "shell_word.h"
 #include "wait.h"
 
 namespace {
@@ -29,7 +30,7 @@ struct ToolRun {
 // standard error is dropped, or read with the output.
 ToolRun run(const std::string& arguments, bool withErrors = false,
             const std::string& environment = "") {
-    const std::string command = "env " + environment + " " + std::string(LINTOR_BENCH) + " " +
+    const std::string command = "env " + environment + " " + shellWord(LINTOR_BENCH) + " " +
                                 arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     ToolRun result{-1, ""};
@@ -76,10 +77,12 @@ TEST(LintorBenchTest, BadArgumentsAreRefusedWithStatusTwo) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "lintor-bench " CLOTH_VERSION "\n");
 
+    // Refused before the sheet is built: nothing but the refusal, on either stream.
     const ToolRun refused = run("--press AR", true);
-    EXPECT_NE(refused.out.find("lintor-bench: 'R' in --press is not a tuning key\n"),
-              std::string::npos)
-        << refused.out;
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out,
+              "lintor-bench: 'R' in --press is not a tuning key\n"
+              "Try 'lintor-bench --help' for more information.\n");
 }
 
 TEST(LintorBenchTest, TimingPrintsMedianAndMinimum) {
@@ -164,7 +167,7 @@ TEST(LintorBenchTest, NeitherMeasuringNorNineGivenSweepsNorTheRebuildChangeTheDu
     ASSERT_EQ(lines(plain).size(), 400u);
     EXPECT_EQ(run("--steps 40 --sweeps 9 --dump").out, plain);
     EXPECT_EQ(run("--steps 40 --rebuild --dump").out, plain);
-    EXPECT_EQ(run("--steps 40 --trace " + (folder / "t.csv") + " --dump").out, plain);
+    EXPECT_EQ(run("--steps 40 --trace " + shellWord(folder / "t.csv") + " --dump").out, plain);
     EXPECT_NE(run("--steps 40 --sweeps 10 --dump").out, plain);
 }
 
@@ -335,9 +338,10 @@ TEST(LintorBenchTest, ATraceNamingStandardOutputsFileIsStandardOutput) {
     const std::string file = folder / "out.csv";
     for (const std::string& name : {std::string("/dev/stdout"), file}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(run("--steps 3 --trace " + name + " > " + file).status, 0);
+        EXPECT_EQ(run("--steps 3 --trace " + shellWord(name) + " > " + shellWord(file)).status, 0);
         EXPECT_EQ(folder.read("out.csv"), traced);
-        EXPECT_EQ(run("--steps 3 --dump --trace " + name + " > " + file).status, 2);
+        EXPECT_EQ(
+            run("--steps 3 --dump --trace " + shellWord(name) + " > " + shellWord(file)).status, 2);
         EXPECT_EQ(folder.read("out.csv"), "");
     }
 }

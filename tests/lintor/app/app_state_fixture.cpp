@@ -33,6 +33,7 @@ void AppStateTest::SetUp() {
     lastMouseY = 0;
     solveOptions = SolveOptions();
     pauseAtStep = 0;
+    infoLineAsked = false;
     lastSolve = SolveReport();
     resetCloth();
     startWatch();
