@@ -32,8 +32,9 @@
 namespace {
 
 constexpr const char* kTool = "lintor-bench";
-// Memory grows with the sheet, about 11 kB per particle at the peak (mostly
-// matrix nodes): a 400 x 400 sheet needs 1.8 GB.
+// Memory grows with the sheet, about 3 kB per particle at the peak: a
+// 400 x 400 sheet needs 455 MB (with --rebuild, whose matrix nodes take
+// 9 kB a particle, 1.8 GB).
 constexpr int kMaxGrid = 400;
 constexpr int kWriteFailed = 1;  // exit status when the trace could not be written
 constexpr BenchCommandLine kCommandLine(kTool, 2, kMaxGrid, "");
