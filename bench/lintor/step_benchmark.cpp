@@ -24,6 +24,7 @@
 
 #include "bench/lintor/flat_cloth/flat_cloth.h"
 #include "bench/lintor/step_traffic.h"
+#include "lintor/app/out_of_memory.h"
 #include "lintor/sparse/parallel.h"
 #include "tools/command_line.h"
 
@@ -179,6 +180,7 @@ void stepByStep(int steps) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    endOnOutOfMemory("lintor-step-benchmark", "try a smaller sheet (--benchmark_filter)");
     if (hasArgument(argc, argv, "--help")) {
         printUsage();
         std::fflush(stdout);
