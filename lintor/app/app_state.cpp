@@ -11,6 +11,7 @@ SolveOptions solveOptions;
 SolveReport lastSolve;
 bool infoLineAsked = false;
 std::string startKeys;
+int pauseAtStep = 0;
 
 float rotation[3] = {45.0f, 45.0f, 0.0f};
 float panX = 0.0f;

@@ -23,6 +23,8 @@ extern SolveReport lastSolve;
 extern bool infoLineAsked;
 // The tuning keys of --press, pressed once the cloth is built, before the first step.
 extern std::string startKeys;
+// The step of --pause-at after which a run pauses, as lintor-bench counts steps; 0 for none.
+extern int pauseAtStep;
 
 // Camera: angles in degrees about x, y and z, pan and zoom in world units (metres).
 extern float rotation[3];

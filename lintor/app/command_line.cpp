@@ -2,6 +2,7 @@
 // options' lines come from the reader they share with lintor-bench.
 #include "lintor/app/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr const char* kProgram = "lintor";
+constexpr int kMostPauseStep = 100000000;  // lintor-bench's most steps
 
 void printUsage() {
     std::printf(
@@ -42,6 +44,9 @@ void printUsage() {
         "                  rough or diverged at step K\n"
         "  --press KEYS    press tuning keys once the sheet is built, before the first\n"
         "                  step, as the keyboard does, e.g. AA or VZ\n"
+        "  --pause-at N    pause the run after step N, 1 <= N <= %d (counted as\n"
+        "                  lintor-bench counts them), or after the step at which the\n"
+        "                  sheet is seen to diverge, and say so: \"Pauset etter steg N\"\n"
         "  --help          print this help and exit\n"
         "  --version       print the version and exit\n"
         "  GLUT's X options, such as -display DISPLAY and -geometry WxH+X+Y, go to GLUT.\n"
@@ -54,7 +59,8 @@ void printUsage() {
         "  wrong with a file to standard error, as single-byte Latin-1 text.\n"
         "\n"
         "Exit status: 0 ended by \"Exit\" or the window's close button, 1 no display,\n"
-        "2 a bad command line.\n");
+        "2 a bad command line.\n",
+        kMostPauseStep);
 }
 
 bool has(int argc, char** argv, const char* option) {
@@ -114,6 +120,21 @@ void readPresses(int argc, char** argv, int& k) {
     startKeys = argv[k];
 }
 
+// --pause-at N: the step after which the run pauses.
+void readPauseAt(int argc, char** argv, int& k) {
+    if (++k >= argc) {
+        refuse("missing value for --pause-at");
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long step = std::strtol(argv[k], &end, 10);
+    if (end == argv[k] || *end != '\0' || errno != 0 || step < 1 || step > kMostPauseStep) {
+        refuse(std::string("bad value for --pause-at: '") + argv[k] +
+               "' (expected a whole number from 1 to " + std::to_string(kMostPauseStep) + ")");
+    }
+    pauseAtStep = int(step);
+}
+
 }  // namespace
 
 void answerHelpAndVersion(int argc, char** argv) {
@@ -135,6 +156,10 @@ void readCommandLine(int argc, char** argv) {
         }
         if (std::strcmp(argv[k], "--press") == 0) {
             readPresses(argc, argv, k);
+            continue;
+        }
+        if (std::strcmp(argv[k], "--pause-at") == 0) {
+            readPauseAt(argc, argv, k);
             continue;
         }
         if (std::strcmp(argv[k], "--info") == 0) {
