@@ -35,9 +35,6 @@ namespace {
 constexpr const char* kTool = "lintor-bench";
 constexpr int kDefaultSteps = 100;
 constexpr int kMostSteps = 100000000;
-// Memory grows with the sheet, about 11 kB per particle at the peak (mostly
-// matrix nodes): a 400 x 400 sheet needs 1.8 GB.
-constexpr int kMaxGrid = 400;
 constexpr int kWriteFailed = 1;  // exit status when the trace could not be written
 
 struct BenchOptions {
@@ -66,9 +63,9 @@ void printUsage() {
         "Options:\n"
         "  --steps N       number of steps, 0 <= N <= %d (default %d)\n"
         "  --grid N        an N x N sheet hanging from its first two rows,\n"
-        "                  2 <= N <= %d (default %d)\n",
-        kMaxStepThreads, kDefaultThreads, kParallelParticles, kMostSteps, kDefaultSteps, kMaxGrid,
-        GRID_N);
+        "                  %d <= N <= %d (default %d)\n",
+        kMaxStepThreads, kDefaultThreads, kParallelParticles, kMostSteps, kDefaultSteps,
+        kSmallestGrid, kLargestGrid, GRID_N);
     printSolveOptionsHelp(stdout);
     std::printf(
         "  --press KEYS    press lintor's tuning keys before the first step, as its\n"
@@ -160,7 +157,8 @@ BenchOptions readOptions(int argc, char** argv) {
         if (std::strcmp(arg, "--steps") == 0) {
             options.steps = parseCount(arg, k + 1 < argc ? argv[++k] : nullptr, 0, kMostSteps);
         } else if (std::strcmp(arg, "--grid") == 0) {
-            options.grid = parseCount(arg, k + 1 < argc ? argv[++k] : nullptr, 2, kMaxGrid);
+            options.grid =
+                parseCount(arg, k + 1 < argc ? argv[++k] : nullptr, kSmallestGrid, kLargestGrid);
         } else if (std::strcmp(arg, "--press") == 0) {
             options.press = valueOf(arg, argc, argv, k);
         } else if (std::strcmp(arg, "--trace") == 0) {
@@ -282,6 +280,7 @@ int main(int argc, char** argv) {
     int done = 0;
     while (done < options.steps) {
         const auto begin = std::chrono::steady_clock::now();
+        followLoad(fabric.mesh.vertexCount);
         fabric.beregnF();
         const SolveReport report = fabric.step(options.solve.settings);
         const auto end = std::chrono::steady_clock::now();

@@ -2,6 +2,8 @@
 // from 45 degrees about x and y, seven metres away.
 #include "lintor/app/app_state.h"
 
+#include "lintor/physics/constants.h"
+
 bool running = false;
 bool capturing = false;
 int frameNumber = 0;
@@ -10,6 +12,7 @@ double* savedPositions = nullptr;
 SolveOptions solveOptions;
 SolveReport lastSolve;
 std::string startKeys;
+int sheetGrid = GRID_N;
 
 float rotation[3] = {45.0f, 45.0f, 0.0f};
 float panX = 0.0f;

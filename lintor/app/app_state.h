@@ -21,6 +21,8 @@ extern SolveOptions solveOptions;
 extern SolveReport lastSolve;
 // The tuning keys of --press, pressed once the cloth is built, before the first step.
 extern std::string startKeys;
+// Particles per side of the sheet, from --grid (GRID_N without it).
+extern int sheetGrid;
 
 // Camera: angles in degrees about x, y and z, pan and zoom in world units (metres).
 extern float rotation[3];

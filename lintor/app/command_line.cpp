@@ -2,6 +2,7 @@
 // options' lines come from the reader they share with lintor-bench.
 #include "lintor/app/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include "lintor/app/app_state.h"
 #include "lintor/app/solve_options.h"
 #include "lintor/app/tuning_keys.h"
+#include "lintor/physics/constants.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #ifndef CLOTH_VERSION
 #error "CLOTH_VERSION must be the project's version (target cloth_version)"
@@ -37,6 +42,8 @@ void printUsage() {
         "                  step K), and + and - raise and lower the effort from the next\n"
         "                  step: the sweeps along 9, 10, 12, 18, 36, 72, ..., or the\n"
         "                  tolerance by a factor of 2.\n"
+        "  --grid N        an N x N sheet hanging from its first two rows, as\n"
+        "                  lintor-bench --grid N builds it, %d <= N <= %d (default %d)\n"
         "  --press KEYS    press tuning keys once the sheet is built, before the first\n"
         "                  step, as the keyboard does, e.g. AA or VZ\n"
         "  --help          print this help and exit\n"
@@ -51,7 +58,8 @@ void printUsage() {
         "  wrong with a file to standard error, as single-byte Latin-1 text.\n"
         "\n"
         "Exit status: 0 ended by \"Exit\" or the window's close button, 1 no display,\n"
-        "2 a bad command line.\n");
+        "2 a bad command line.\n",
+        kSmallestGrid, kLargestGrid, GRID_N);
 }
 
 bool has(int argc, char** argv, const char* option) {
@@ -96,7 +104,49 @@ bool passGlutOption(int argc, char** argv, int& k) {
     }
     return false;
 }
+
+// What the X protocol carries: a window's side in 16 bits, its place in 16 bits with a sign. A
+// larger number would come out as another.
+constexpr unsigned kMostWindowSide = 65535;  // pixels
+constexpr int kLeastOffset = -32768;         // pixels
+constexpr int kMostOffset = 32767;           // pixels
+
+// freeglut takes -geometry as it comes: a side left out or 0 makes the X server refuse the
+// window (BadValue, and the process ends with status 1), so both sides must be given.
+void checkGeometry(const char* geometry) {
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    const int given = XParseGeometry(geometry, &x, &y, &width, &height);
+    const bool sized = (given & WidthValue) && (given & HeightValue) && width >= 1 && height >= 1 &&
+                       width <= kMostWindowSide && height <= kMostWindowSide;
+    const bool placed =
+        x >= kLeastOffset && x <= kMostOffset && y >= kLeastOffset && y <= kMostOffset;
+    if (!sized || !placed) {
+        refuse(std::string("bad value for -geometry: '") + geometry +
+               "' (expected WxH[{+-}X{+-}Y], sides from 1 to " + std::to_string(kMostWindowSide) +
+               " pixels, offsets from " + std::to_string(kLeastOffset) + " to " +
+               std::to_string(kMostOffset) + ")");
+    }
+}
 // End of the copy.
+
+// --grid N, a whole number in the range lintor-bench takes.
+void readGrid(int argc, char** argv, int& k) {
+    if (++k >= argc) {
+        refuse("missing value for --grid");
+    }
+    const char* text = argv[k];
+    char* end = nullptr;
+    errno = 0;
+    const long grid = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || grid < kSmallestGrid || grid > kLargestGrid) {
+        refuse(std::string("bad value for --grid: '") + text + "' (expected a whole number from " +
+               std::to_string(kSmallestGrid) + " to " + std::to_string(kLargestGrid) + ")");
+    }
+    sheetGrid = static_cast<int>(grid);
+}
 
 // --press KEYS: every key must be a tuning key; they are pressed once the cloth is built.
 void readPresses(int argc, char** argv, int& k) {
@@ -127,11 +177,19 @@ void answerHelpAndVersion(int argc, char** argv) {
 void readCommandLine(int argc, char** argv) {
     std::string error;
     for (int k = 1; k < argc; ++k) {
+        const int first = k;
         if (passGlutOption(argc, argv, k)) {
+            if (std::strcmp(argv[first], "-geometry") == 0) {
+                checkGeometry(argv[k]);
+            }
             continue;
         }
         if (std::strcmp(argv[k], "--press") == 0) {
             readPresses(argc, argv, k);
+            continue;
+        }
+        if (std::strcmp(argv[k], "--grid") == 0) {
+            readGrid(argc, argv, k);
             continue;
         }
         switch (readSolveOption(argc, argv, k, solveOptions, error)) {

@@ -126,7 +126,6 @@ void Fabric::layOutBlocks(SMatrise& J) {
 }
 
 void Fabric::beregnF() {
-    followLoad(mesh.vertexCount);
     startJacobians();
     evaluateSprings();
     gatherRows();
