@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The GPU step against its CPU twin: vevra-bench --compare steps vevra's sheet on the GPU (float
 # textures, Mesa's software renderer) and the CPU reference of the same step
-# (tests/vevra/cpu_reference: the same sheet, springs, constants, solve and iteration count, in
+# (bench/vevra/cpu_reference: the same sheet, springs, constants, solve and iteration count, in
 # double precision) side by side, and after every step takes the largest difference of a
 # position and of a velocity component, absolute and relative to the largest component of the
 # reference's state.

@@ -26,6 +26,7 @@ packages=(
   glslang-tools  # glslangValidator, a second GLSL compiler over every translated program
   ffmpeg  # scripts/frames-to-video.sh
   fonts-dejavu-core  # the labels of the grades' contact sheet (scripts/contact-sheet.sh)
+  help2man man-db  # the manual pages, made from each program's --help, and man to read them
 )
 
 missing=()

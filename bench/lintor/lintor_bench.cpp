@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,23 +27,21 @@
 #include "lintor/physics/tunables.h"
 #include "lintor/sparse/parallel.h"
 #include "stability_trace.h"
-#include "tools/command_line.h"
+#include "tools/bench_command_line.h"
 
 namespace {
 
 constexpr const char* kTool = "lintor-bench";
-constexpr int kDefaultSteps = 100;
-constexpr int kMostSteps = 100000000;
 constexpr int kWriteFailed = 1;  // exit status when the trace could not be written
+constexpr BenchCommandLine kCommandLine(kTool, kSmallestGrid, kLargestGrid, "");
 
-struct BenchOptions {
-    int steps = kDefaultSteps;
-    int grid = GRID_N;
+struct BenchOptions : BenchRun {
+    BenchOptions() : BenchRun(GRID_N) {}
+
     bool dump = false;
     bool rebuild = false;
     SolveOptions solve;
     std::string press;
-    std::string trace;  // "" for none
 };
 
 void printUsage() {
@@ -64,7 +61,7 @@ void printUsage() {
         "  --steps N       number of steps, 0 <= N <= %d (default %d)\n"
         "  --grid N        an N x N sheet hanging from its first two rows,\n"
         "                  %d <= N <= %d (default %d)\n",
-        kMaxStepThreads, kDefaultThreads, kParallelParticles, kMostSteps, kDefaultSteps,
+        kMaxStepThreads, kDefaultThreads, kParallelParticles, kMostBenchSteps, kDefaultBenchSteps,
         kSmallestGrid, kLargestGrid, GRID_N);
     printSolveOptionsHelp(stdout);
     std::printf(
@@ -106,33 +103,6 @@ void printUsage() {
         Grader::kFastStepsToDiverge);
 }
 
-[[noreturn]] void refuse(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kTool, message.c_str(),
-                 kTool);
-    std::exit(kUsageError);
-}
-
-int parseCount(const char* option, const char* text, int low, int high) {
-    if (text == nullptr) {
-        refuse(std::string("missing value for ") + option);
-    }
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
-        refuse(std::string("bad value for ") + option + ": '" + text + "' (expected " +
-               std::to_string(low) + " to " + std::to_string(high) + ")");
-    }
-    return static_cast<int>(value);
-}
-
-const char* valueOf(const char* option, int argc, char** argv, int& k) {
-    if (k + 1 >= argc) {
-        refuse(std::string("missing value for ") + option);
-    }
-    return argv[++k];
-}
-
 // True for '-' and for a name of the file standard output writes (/dev/stdout, or the file it
 // is redirected to): a trace written there through a second descriptor of its own would write
 // over the report or the dump, and they over it.
@@ -150,36 +120,30 @@ BenchOptions readOptions(int argc, char** argv) {
         const char* arg = argv[k];
         const OptionRead solve = readSolveOption(argc, argv, k, options.solve, error);
         if (solve == OptionRead::Refused) {
-            refuse(error);
+            kCommandLine.refuse(error);
         } else if (solve == OptionRead::Taken) {
             continue;
         }
-        if (std::strcmp(arg, "--steps") == 0) {
-            options.steps = parseCount(arg, k + 1 < argc ? argv[++k] : nullptr, 0, kMostSteps);
-        } else if (std::strcmp(arg, "--grid") == 0) {
-            options.grid =
-                parseCount(arg, k + 1 < argc ? argv[++k] : nullptr, kSmallestGrid, kLargestGrid);
-        } else if (std::strcmp(arg, "--press") == 0) {
-            options.press = valueOf(arg, argc, argv, k);
-        } else if (std::strcmp(arg, "--trace") == 0) {
-            options.trace = valueOf(arg, argc, argv, k);
-            if (options.trace.empty()) {
-                refuse("--trace needs a file name, or - for standard output");
-            }
+        if (kCommandLine.readRunOption(argc, argv, k, options)) {
+            continue;
+        }
+        if (std::strcmp(arg, "--press") == 0) {
+            options.press = kCommandLine.valueOf(arg, argc, argv, k);
         } else if (std::strcmp(arg, "--dump") == 0) {
             options.dump = true;
         } else if (std::strcmp(arg, "--rebuild") == 0) {
             options.rebuild = true;
         } else {
-            refuseArgument(kTool, arg);
+            kCommandLine.refuseArgument(arg);
         }
     }
     if (!finishSolveOptions(options.solve, error)) {
-        refuse(error);
+        kCommandLine.refuse(error);
     }
     if (!options.trace.empty() && isStandardOutput(options.trace)) {
         if (options.dump) {
-            refuse("--dump and --trace " + options.trace + " cannot share standard output");
+            kCommandLine.refuse("--dump and --trace " + options.trace +
+                                " cannot share standard output");
         }
         options.trace = "-";
     }
@@ -205,7 +169,7 @@ void initQuietly(int grid) {
 void pressKeys(const std::string& keys) {
     for (const char key : keys) {
         if (!pressTuningKey(static_cast<unsigned char>(key))) {
-            refuse(std::string("'") + key + "' in --press is not a tuning key");
+            kCommandLine.refuse(std::string("'") + key + "' in --press is not a tuning key");
         }
     }
 }
@@ -250,14 +214,7 @@ void printTiming(std::vector<double>& micros) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (hasArgument(argc, argv, "--help")) {
-        printUsage();
-        return 0;
-    }
-    if (hasArgument(argc, argv, "--version")) {
-        printVersion(kTool);
-        return 0;
-    }
+    kCommandLine.answerHelpAndVersion(argc, argv, printUsage);
     const BenchOptions options = readOptions(argc, argv);
     reportZeroPivotsWith(reportZeroPivotOnce);
 

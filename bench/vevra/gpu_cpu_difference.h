@@ -1,12 +1,12 @@
 // How far the GPU step's state is from the CPU reference of the same step
-// (tests/vevra/cpu_reference: the same springs, constants, solve and iteration count, in
+// (bench/vevra/cpu_reference: the same springs, constants, solve and iteration count, in
 // double precision): the largest difference of a position and of a velocity component over
 // the sheet, absolute and relative to the largest component of the reference's state.
 #pragma once
 
 #include <vector>
 
-#include "tests/vevra/cpu_reference/cpu_reference.h"
+#include "bench/vevra/cpu_reference/cpu_reference.h"
 
 struct StateDifference {
     double position = 0.0;          // m

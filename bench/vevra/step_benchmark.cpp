@@ -37,8 +37,8 @@
 
 #include <GL/glew.h>
 
+#include "bench/vevra/cpu_reference/cpu_reference.h"
 #include "hidden_window.h"
-#include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "tools/command_line.h"
 #include "vevra/app/simulator.h"
 #include "vevra/gpu/cg_struct.h"

@@ -19,29 +19,29 @@
 
 #include <GL/freeglut.h>
 
+#include "bench/vevra/cpu_reference/cpu_reference.h"
 #include "gpu_cpu_difference.h"
 #include "hidden_window.h"
 #include "run_trace.h"
 #include "sheet_measures.h"
-#include "tests/vevra/cpu_reference/cpu_reference.h"
-#include "tools/command_line.h"
+#include "tools/bench_command_line.h"
 #include "tools/virtual_display.h"
+#include "vevra/app/installed_programs.h"
 #include "vevra/app/simulator.h"
 
 namespace {
 
 constexpr const char* kTool = "vevra-bench";
-constexpr int kDefaultSteps = 100;
-constexpr int kMostSteps = 100000000;
 constexpr int kDefaultGrid = 10;
 constexpr int kRunFailed = 1;  // exit status when an output could not be written
+constexpr BenchCommandLine kCommandLine(kTool, Simulator::kSmallestGrid, Simulator::kLargestGrid,
+                                        "a whole number from ");
 
-struct BenchOptions {
-    int steps = kDefaultSteps;
-    int grid = kDefaultGrid;
+struct BenchOptions : BenchRun {
+    BenchOptions() : BenchRun(kDefaultGrid) {}
+
     int iterations = 0;   // 0: the simulator's default for the grid
     std::string dump;     // "" for none, else the folder, ending with '/'
-    std::string trace;    // "" for none, "-" for standard output
     std::string compare;  // as trace
 };
 
@@ -88,46 +88,14 @@ void printUsage() {
         "\n"
         "Exit status: 0 done, 1 no X server, a program file that does not compile or\n"
         "an output that could not be written, 2 a bad command line.\n",
-        kMostSteps, kDefaultSteps, Simulator::kSmallestGrid, Simulator::kLargestGrid, kDefaultGrid,
-        Simulator::kMostIterations);
-}
-
-[[noreturn]] void refuse(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kTool, message.c_str(),
-                 kTool);
-    std::exit(kUsageError);
-}
-
-const char* valueOf(const char* option, int argc, char** argv, int& k) {
-    if (k + 1 >= argc) {
-        refuse(std::string("missing value for ") + option);
-    }
-    return argv[++k];
-}
-
-int parseCount(const char* option, const char* text, int low, int high) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
-        refuse(std::string("bad value for ") + option + ": '" + text +
-               "' (expected a whole number from " + std::to_string(low) + " to " +
-               std::to_string(high) + ")");
-    }
-    return static_cast<int>(value);
-}
-
-std::string outputName(const char* option, const char* text) {
-    if (*text == '\0') {
-        refuse(std::string(option) + " needs a file name, or - for standard output");
-    }
-    return text;
+        kMostBenchSteps, kDefaultBenchSteps, Simulator::kSmallestGrid, Simulator::kLargestGrid,
+        kDefaultGrid, Simulator::kMostIterations);
 }
 
 std::string dumpFolder(const char* text) {
     struct stat info;
     if (stat(text, &info) != 0 || !S_ISDIR(info.st_mode)) {
-        refuse(std::string("--dump: '") + text + "' is not a folder");
+        kCommandLine.refuse(std::string("--dump: '") + text + "' is not a folder");
     }
     const std::string folder = text;
     return folder.back() == '/' ? folder : folder + '/';
@@ -137,26 +105,23 @@ BenchOptions readOptions(int argc, char** argv) {
     BenchOptions options;
     for (int k = 1; k < argc; ++k) {
         const char* arg = argv[k];
-        if (std::strcmp(arg, "--steps") == 0) {
-            options.steps = parseCount(arg, valueOf(arg, argc, argv, k), 0, kMostSteps);
-        } else if (std::strcmp(arg, "--grid") == 0) {
-            options.grid = parseCount(arg, valueOf(arg, argc, argv, k), Simulator::kSmallestGrid,
-                                      Simulator::kLargestGrid);
-        } else if (std::strcmp(arg, "--iterations") == 0) {
-            options.iterations =
-                parseCount(arg, valueOf(arg, argc, argv, k), 1, Simulator::kMostIterations);
+        if (kCommandLine.readRunOption(argc, argv, k, options)) {
+            continue;
+        }
+        if (std::strcmp(arg, "--iterations") == 0) {
+            options.iterations = kCommandLine.parseCount(
+                arg, kCommandLine.valueOf(arg, argc, argv, k), 1, Simulator::kMostIterations);
         } else if (std::strcmp(arg, "--dump") == 0) {
-            options.dump = dumpFolder(valueOf(arg, argc, argv, k));
-        } else if (std::strcmp(arg, "--trace") == 0) {
-            options.trace = outputName(arg, valueOf(arg, argc, argv, k));
+            options.dump = dumpFolder(kCommandLine.valueOf(arg, argc, argv, k));
         } else if (std::strcmp(arg, "--compare") == 0) {
-            options.compare = outputName(arg, valueOf(arg, argc, argv, k));
+            options.compare =
+                kCommandLine.outputName(arg, kCommandLine.valueOf(arg, argc, argv, k));
         } else {
-            refuseArgument(kTool, arg);
+            kCommandLine.refuseArgument(arg);
         }
     }
     if (options.trace == "-" && options.compare == "-") {
-        refuse("--trace - and --compare - cannot share standard output");
+        kCommandLine.refuse("--trace - and --compare - cannot share standard output");
     }
     return options;
 }
@@ -329,14 +294,8 @@ void closeOutputs(Outputs& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (hasArgument(argc, argv, "--help")) {
-        printUsage();
-        return 0;
-    }
-    if (hasArgument(argc, argv, "--version")) {
-        printVersion(kTool);
-        return 0;
-    }
+    useInstalledProgramFiles();
+    kCommandLine.answerHelpAndVersion(argc, argv, printUsage);
     const BenchOptions options = readOptions(argc, argv);
     useDisplay();
     Simulator& sim = buildSimulator(options);

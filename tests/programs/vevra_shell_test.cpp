@@ -1,6 +1,6 @@
 // The vevra program as a user starts it: from a folder without program files. It must build
 // every program from the shipped folder, run its frame loop, and end with status 0 on Escape
-// and on the window's close button.
+// and on the window's close button, leaving no key held down on the display.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "program.h"
 #include "scratch_folder.h"
@@ -77,6 +78,14 @@ struct EndingCase {
 
 const EndingCase kEndings[] = {
     {"CloseButton", [](Program& vevra) { vevra.requestClose(); }, 0, false},
+    // With the focus on the window, a key sent through the server's keyboard would be pressed
+    // there and stay down: vevra closes on the press, before the release reaches its window.
+    {"EscapeWithTheFocus",
+     [](Program& vevra) {
+         vevra.xdotool("windowfocus --sync %w");
+         vevra.key("Escape");
+     },
+     0, false},
     // The server closes vevra's connection, as when the server itself goes away.
     {"DisplayLost", [](Program& vevra) { vevra.xdotool("windowkill %w"); }, 1, true},
 };
@@ -100,6 +109,7 @@ TEST_P(VevraEnding, EndsOnceWithItsStatus) {
     const bool reported =
         vevra.standardError().find("Mistet forbindelsen til X-tjeneren") != std::string::npos;
     EXPECT_EQ(reported, c.reportsLostDisplay) << vevra.report();
+    EXPECT_EQ(keysHeldDown(), std::vector<int>{}) << "the next program would find them held";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VevraEnding, testing::ValuesIn(kEndings),

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 // Xlib defines None, which gtest also uses as a name: gtest (through program.h) goes first.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -205,6 +206,15 @@ Program::~Program() {
     if (window_ != 0) {
         const XConnection x;
         waitUntil([&] { return !x.exists(window_); }, kWindowGoneSeconds, "the window to go");
+        const std::vector<int> held = keysHeldDown();
+        if (!held.empty()) {
+            std::string codes;
+            for (const int code : held) {
+                codes += " " + std::to_string(code);
+            }
+            ADD_FAILURE() << "keys held down on the display after the window went, keycodes"
+                          << codes;
+        }
     }
 }
 
@@ -285,9 +295,45 @@ int Program::exitStatus(double seconds) {
     return status_;
 }
 
+// Sent events, not the keyboard of the server (through the XTEST extension, which xdotool uses
+// for a window that has the focus): a press that way, whose window closes before its release,
+// leaves the key down on the server for every later client. Both events of a key are flushed
+// together; an error because the window has gone meanwhile is ignored by the connection.
 void Program::key(const std::string& name, int times, int delayMs) {
-    xdotool("key --window %w --repeat " + std::to_string(times) + " --delay " +
-            std::to_string(delayMs) + " " + name);
+    const XConnection x;
+    if (x.display() == nullptr || window_ == 0) {
+        ADD_FAILURE() << "no window to send the key " << name << " to";
+        return;
+    }
+    const KeySym symbol = XStringToKeysym(name.c_str());
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(x.display(), symbol);
+    if (code == 0) {
+        ADD_FAILURE() << "the display has no key " << name;
+        return;
+    }
+    // A symbol that the key gives only with Shift.
+    const unsigned state = XkbKeycodeToKeysym(x.display(), code, 0, 0) == symbol ? 0 : ShiftMask;
+    for (int i = 0; i < times; ++i) {
+        if (i > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        }
+        for (const int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            XKeyEvent& key = event.xkey;
+            key.type = type;
+            key.display = x.display();
+            key.window = window_;
+            key.root = DefaultRootWindow(x.display());
+            key.time = CurrentTime;
+            key.x = key.y = key.x_root = key.y_root = 1;
+            key.state = state;
+            key.keycode = code;
+            key.same_screen = True;
+            XSendEvent(x.display(), window_, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                       &event);
+        }
+        XSync(x.display(), False);
+    }
 }
 
 void Program::xdotool(std::string arguments) {
@@ -351,6 +397,22 @@ std::string Program::report() {
          << tail(standardOutput()) << "\n--- standard error:\n"
          << tail(standardError()) << "\n---";
     return text.str();
+}
+
+std::vector<int> keysHeldDown() {
+    const XConnection x;
+    std::vector<int> held;
+    if (x.display() == nullptr) {
+        return held;
+    }
+    char keys[32] = {};
+    XQueryKeymap(x.display(), keys);
+    for (int code = 0; code < 256; ++code) {
+        if ((keys[code / 8] >> (code % 8)) & 1) {
+            held.push_back(code);
+        }
+    }
+    return held;
 }
 
 bool hasSanitizerReport(const std::string& text) {

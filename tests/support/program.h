@@ -55,7 +55,8 @@ class Program {
     Program(const std::string& program, const std::string& folder,
             const ProgramOptions& options = {});
     // Kills the program if it still runs and waits until its window has left the display, so
-    // that the next program a test starts there is the only one with that title.
+    // that the next program a test starts there is the only one with that title. Fails the test
+    // if a key is then held down on the display: the next program there would see it held.
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -77,7 +78,10 @@ class Program {
     int exitStatus(double seconds);
     bool alive() { return exitStatus(0.0) == kRunning; }
 
-    // Sends a key (an X key name such as "p" or "Escape") `times` times, `delayMs` apart.
+    // Sends a key (an X key name such as "p" or "Escape") `times` times, `delayMs` apart. Each
+    // time, its press and its release go to the window together, as events sent to it: the
+    // server's own state of the keyboard never changes, so no key can stay held down on the
+    // display when the press closes the window before the release arrives.
     void key(const std::string& name, int times = 1, int delayMs = 12);
     // Runs xdotool with these arguments; "%w" in them stands for the window.
     void xdotool(std::string arguments);
@@ -104,6 +108,9 @@ class Program {
     int signal_ = 0;            // the signal that ended it, when one did
     unsigned long window_ = 0;  // the window found by waitForWindow
 };
+
+// The keycodes that the test's display holds down, as the server's keyboard state has them.
+std::vector<int> keysHeldDown();
 
 // The lines of the text that start with `start`.
 int countLinesStartingWith(const std::string& text, const std::string& start);

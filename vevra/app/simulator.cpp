@@ -52,6 +52,17 @@ CGStruct* programPair(const char* vertexFile, const char* vertexEntry,
                         static_cast<int>(NF), vertexEntry, fragmentEntry);
 }
 
+// A program that takes Var coordinates as indA and indB, given none in both:
+// a coordinate that no pass has set yet reads as (-1, -1), "no scalar".
+CGStruct* withoutVarTexels(CGStruct* program, int indA, int indB) {
+    for (const int ind : {indA, indB}) {
+        cgGLSetParameter2f(program->m_fragmentParams[ind],
+                           static_cast<float>(Simulator::kNoTexel.x),
+                           static_cast<float>(Simulator::kNoTexel.y));
+    }
+    return program;
+}
+
 }  // namespace
 
 Simulator::Simulator(int width, int height)
@@ -87,9 +98,12 @@ void Simulator::createPrograms() {
     m_itererP0 = fragmentProgram("itererP0.cg", "main", kItererP0);
     m_genererA = fragmentProgram("genererA.cg", "main", kGenererA);
     m_mulSMatVekFil = fragmentProgram("library.cg", "mulSMatVekFil", kMulSMatVekFil);
-    m_sumVekVek = fragmentProgram("library.cg", "sumVekVek", kVekVek);
-    m_minusVekVek = fragmentProgram("library.cg", "minusVekVek", kVekVek);
-    m_mulVekVek = fragmentProgram("library.cg", "mulVekVek", kVekVek);
+    m_sumVekVek =
+        withoutVarTexels(fragmentProgram("library.cg", "sumVekVek", kVekVek), kVvIndA, kVvIndB);
+    m_minusVekVek =
+        withoutVarTexels(fragmentProgram("library.cg", "minusVekVek", kVekVek), kVvIndA, kVvIndB);
+    m_mulVekVek =
+        withoutVarTexels(fragmentProgram("library.cg", "mulVekVek", kVekVek), kVvIndA, kVvIndB);
     m_mulIMatVekFil = fragmentProgram("library.cg", "mulIMatVekFil", kMulIMatVekFil);
     m_sumVekVekA = fragmentProgram("library.cg", "sumVekVekA", kSumVekVekA);
     m_genP = fragmentProgram("genererP.cg", "genP", kGenP);
@@ -97,7 +111,7 @@ void Simulator::createPrograms() {
     m_sumRekke = fragmentProgram("library.cg", "sumRekke", kSumRekke);
     m_halver = fragmentProgram("library.cg", "halver", kHalver);
     m_mulPiksel = fragmentProgram("library.cg", "mulPiksel", kMulPiksel);
-    m_kopier = fragmentProgram("library.cg", "kopier", kKopier);
+    m_kopier = withoutVarTexels(fragmentProgram("library.cg", "kopier", kKopier), kKoIndA, kKoIndB);
     m_filter = fragmentProgram("library.cg", "filter", kFilter);
     m_drawResult =
         new CGStruct("drawResult.cg", nullptr, kDrawResult,

@@ -76,8 +76,9 @@ class Simulator {
     };
     static constexpr VarTexel kNoTexel = {-1, -1};
 
-    // kg, the mass of every particle: the mass texture holds it, and the force
-    // pass gets it for gravity.
+    // kg, the mass of every particle: the mass texture holds it. The force
+    // program weighs each particle with a constant of its own, which a test
+    // keeps equal to this one.
     static constexpr float kMass = 1.0f;
 
     // Columns of a block texture: the diagonal and the 25 neighbour slots.

@@ -25,10 +25,9 @@ inline void setSize(PassState& state, CGparameter param, int width, int height) 
     state.set2f(param, static_cast<float>(width), static_cast<float>(height));
 }
 
-// A Var coordinate reaches the programs as the coordinate plus one, so that a
-// parameter that was never set (which reads 0) means "no scalar", like kNoTexel.
+// A Var coordinate as the programs take it; kNoTexel, (-1, -1), means "no scalar".
 inline void setVarTexel(PassState& state, CGparameter param, Simulator::VarTexel ind) {
-    state.set2f(param, static_cast<float>(ind.x + 1), static_cast<float>(ind.y + 1));
+    state.set2f(param, static_cast<float>(ind.x), static_cast<float>(ind.y));
 }
 
 // Reading a texture attached to the bound framebuffer, even on another

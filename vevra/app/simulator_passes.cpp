@@ -3,9 +3,10 @@
 // one quad (or one line, or one texel) over its target.
 //
 // A pass that reads a texture attached to the framebuffer it draws into
-// first calls glTextureBarrier(). Var coordinates are handed over plus one
-// (simulator_pass_helpers.h), so the first copy of a step, before any scalar
-// product has set them, copies its source unchanged.
+// first calls glTextureBarrier(). Var coordinates are handed over as they are;
+// the programs that take them start with (-1, -1), "no scalar", so the first
+// copy of a step, before any scalar product has set them, copies its source
+// unchanged.
 #include <functional>
 #include <initializer_list>
 #include <utility>

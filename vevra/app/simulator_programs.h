@@ -13,9 +13,10 @@ namespace program {
 enum MainVertex1 { kVertexSize };
 inline constexpr const char* kMainVertex1[] = {"size"};
 
-// masse is the particle mass in kg (Simulator::kMass), for gravity.
-enum BeregnF { kFP0, kFV0, kFRest, kFKs, kFKd, kFSize, kFMasse };
-inline constexpr const char* kBeregnF[] = {"P0", "V0", "rest", "ks", "kd", "size", "masse"};
+// The particle mass is no parameter: the program holds its own, which a test
+// keeps equal to Simulator::kMass.
+enum BeregnF { kFP0, kFV0, kFRest, kFKs, kFKd, kFSize };
+inline constexpr const char* kBeregnF[] = {"P0", "V0", "rest", "ks", "kd", "size"};
 
 enum BeregnDFDX { kDxP0, kDxV0, kDxRest, kDxKs, kDxKd, kDxSizeBIG, kDxSize };
 inline constexpr const char* kBeregnDFDX[] = {"P0", "V0", "rest", "ks", "kd", "sizeBIG", "size"};
@@ -34,14 +35,12 @@ struct ForceParams {
     int kd;
     int sizeBig;
     int size;
-    int masse;
 };
-inline constexpr ForceParams kBeregnFParams = {kFP0, kFV0,    kFRest, kFKs,
-                                               kFKd, kAbsent, kFSize, kFMasse};
+inline constexpr ForceParams kBeregnFParams = {kFP0, kFV0, kFRest, kFKs, kFKd, kAbsent, kFSize};
 inline constexpr ForceParams kBeregnDFDXParams = {kDxP0, kDxV0,      kDxRest, kDxKs,
-                                                  kDxKd, kDxSizeBIG, kDxSize, kAbsent};
+                                                  kDxKd, kDxSizeBIG, kDxSize};
 inline constexpr ForceParams kBeregnDFDVParams = {kDvP0, kDvV0,      kAbsent, kDvKs,
-                                                  kDvKd, kDvSizeBIG, kDvSize, kAbsent};
+                                                  kDvKd, kDvSizeBIG, kDvSize};
 
 inline constexpr const char* kLinkSparse[] = {"tex", "size"};
 

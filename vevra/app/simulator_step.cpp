@@ -97,9 +97,6 @@ void Simulator::forcePass(CGStruct& program, const program::ForceParams& at, Rol
         setSize(*m_state, par[at.sizeBig], kBlockWidth, 3 * m_width * m_height);
     }
     setSize(*m_state, par[at.size], m_width, m_height);
-    if (at.masse != program::kAbsent) {
-        m_state->set1f(par[at.masse], kMass);
-    }
     setSize(*m_state, program.m_vertexParams[program::kVertexSize], width, height);
     m_state->viewport(0, 0, width, height);
     glClear(kForcePassClear);

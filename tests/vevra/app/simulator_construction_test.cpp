@@ -1,10 +1,12 @@
 // The state a new simulator starts from: its console report (the order in which
 // it makes its textures, and the error checks between them), the rest-length
 // and filter textures, the initial contents of the targets, and the first
-// copy pass, which runs before any scalar index has been set.
+// copy pass, which runs before any scalar index has been set; and a force
+// program of the user's own, written to the interface the programs are handed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include <GL/glew.h>
 
 #include "hidden_gl_window.h"
+#include "scratch_folder.h"
 #include "simulator_fixture.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/tekstur.h"
@@ -222,14 +225,64 @@ TEST_F(SimulatorConstruction, TargetsStartFromTheFlatSheetAtRest) {
 }
 
 // The first copy of a step runs before any scalar product has given the copy
-// program its indices; whatever Var holds, it must copy unscaled.
+// program its indices; whatever Var holds, it must copy unscaled. Two indices
+// that were never set are equal, so a copy that read them in place of "none"
+// would scale by a scalar divided by itself: 1, unless the scalar is 0 or NaN.
+// It would read texel (0, 0) of whatever its var sampler finds (kopierVek binds
+// no Var), so Var and the source both hold the case there.
 TEST_F(SimulatorConstruction, FirstCopyIgnoresVarBeforeAnyIndexIsSet) {
-    upload(sim->target(Simulator::kVar), randomValues(4 * N, -3.0f, 3.0f, 7));
-    const std::vector<float> source = randomValues(4 * N, -10.0f, 10.0f, 8);
-    upload(sim->target(Simulator::kQS), source);
-    preparePasses();
-    sim->kopierVek(sim->target(Simulator::kDV1), sim->target(Simulator::kQS), W, H);
-    EXPECT_EQ(readBack(sim->target(Simulator::kDV1), W, H), source);
+    for (const float first : {0.0f, std::nanf("")}) {
+        std::vector<float> var = randomValues(4 * N, -3.0f, 3.0f, 7);
+        std::vector<float> source = randomValues(4 * N, -10.0f, 10.0f, 8);
+        std::fill(var.begin(), var.begin() + 4, first);
+        std::fill(source.begin(), source.begin() + 4, first);
+        upload(sim->target(Simulator::kVar), var);
+        upload(sim->target(Simulator::kQS), source);
+        preparePasses();
+        sim->kopierVek(sim->target(Simulator::kDV1), sim->target(Simulator::kQS), W, H);
+        const std::vector<float> copy = readBack(sim->target(Simulator::kDV1), W, H);
+        ASSERT_EQ(copy.size(), source.size());
+        EXPECT_EQ(std::memcmp(copy.data(), source.data(), copy.size() * sizeof(float)), 0)
+            << "Var (0, 0) and the source's texel (0, 0) " << first;
+    }
+}
+
+// A force program that a user writes from the documented interface alone, in
+// the working directory: it has the six parameters that vevra hands the force
+// program and nothing else, and it is the one the simulator loads, binds and
+// runs. Its force shows that P0, size, ks and kd reach it.
+TEST(SimulatorProgramFiles, AForceProgramWithTheDocumentedParametersLoadsAndRuns) {
+    ScratchFolder folder(ScratchFolder::kAsWorkingDirectory);
+    folder.write("beregnF.cg", R"(
+float4 main(float2 coords : TEXCOORD0, uniform samplerRECT P0, uniform samplerRECT V0,
+            uniform samplerRECT rest, uniform float ks, uniform float kd,
+            uniform float2 size) : COLOR
+{
+    float2 ij = floor(coords * size);
+    return float4(ks, kd, texRECT(P0, ij + 0.5).b, 1.0);
+}
+)");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Simulator* sim = makeSimulator(W, H);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.find("Klarte ikke"), std::string::npos) << out;
+    EXPECT_EQ(err, "");
+
+    constexpr float kKs = 3.0f;
+    constexpr float kKd = 0.5f;
+    sim->setSpringConstants(kKs, kKd);
+    sim->setDumpEnabled(false);
+    sim->step();
+    // A texel returned as (r, g, b, a) is stored as (b, g, r, a).
+    const std::vector<float> F = readBack(sim->target(Simulator::kF), W, H);
+    for (int p = 0; p < N; ++p) {
+        const float expected[] = {2.0f * (p % W), kKd, kKs, 1.0f};
+        for (int e = 0; e < 4; ++e) {
+            ASSERT_EQ(F[4 * p + e], expected[e]) << "particle " << p << " float " << e;
+        }
+    }
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 
 #include <GL/glew.h>
 
+#include "bench/vevra/cpu_reference/cpu_reference.h"
 #include "scratch_folder.h"
 #include "simulator_fixture.h"
-#include "tests/vevra/cpu_reference/cpu_reference.h"
 #include "vevra/app/simulator_roles.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
@@ -234,6 +234,19 @@ TEST_F(SimulatorStep, LeavesTheFixedFunctionStateAsItFoundIt) {
     EXPECT_EQ(viewport[3], 40);
 }
 
+// The texture that OpenGL has attached at the framebuffer's attachment.
+GLuint attachedTexture(GLuint fbo, GLenum attachment) {
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
+    GLint name = 0;
+    glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, attachment,
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &name);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return static_cast<GLuint>(name);
+}
+
+// The roles move, the textures stay: after one step Pos is the texture that
+// framebuffer 2 has on attachment 1, as OpenGL reports it, and after two it
+// is back on attachment 0.
 TEST_F(SimulatorStep, EachStepExchangesPositionAndVelocityTargets) {
     struct Expected {
         Simulator::Role role;
@@ -251,8 +264,12 @@ TEST_F(SimulatorStep, EachStepExchangesPositionAndVelocityTargets) {
     for (const Expected& f : roles) {
         EXPECT_EQ(sim->target(f.role)->m_fbo, sim->fbo(f.fbo)) << f.role;
         EXPECT_EQ(sim->target(f.role)->m_attachment, f.afterOne) << f.role;
+        EXPECT_EQ(attachedTexture(sim->fbo(f.fbo), f.afterOne),
+                  sim->target(f.role)->m_tekstur->getId())
+            << f.role;
     }
     EXPECT_EQ(readRole(Simulator::kPosFoer), start);
+    EXPECT_NE(readRole(Simulator::kPos), start);
 
     sim->step();
     for (const Expected& f : roles) {
@@ -260,6 +277,42 @@ TEST_F(SimulatorStep, EachStepExchangesPositionAndVelocityTargets) {
                                                                     : GL_COLOR_ATTACHMENT0_EXT;
         EXPECT_EQ(sim->target(f.role)->m_fbo, sim->fbo(f.fbo)) << f.role;
         EXPECT_EQ(sim->target(f.role)->m_attachment, other) << f.role;
+        EXPECT_EQ(attachedTexture(sim->fbo(f.fbo), other), sim->target(f.role)->m_tekstur->getId())
+            << f.role;
+    }
+}
+
+// Where the newest delta of the method lies in Var: at (0, 1) before the
+// first iteration of every step, then at (0, 2), (0, 1), ... as the newest
+// and the previous delta change places once an iteration. After n iterations
+// it is r . s for the residual r and the preconditioned residual s that the
+// step leaves in r and QS; the other of the two texels holds the delta
+// before it, a different number. From rest the first iteration solves the
+// system exactly, so the sheet is set moving first.
+TEST_F(SimulatorStep, TheNewestDeltaMovesBetweenTwoTexelsOfVarFromTheSameStartEachStep) {
+    sim->setDumpEnabled(false);
+    runSteps(3);
+    const struct {
+        int iterations;
+        int newest;  // row of the newest delta in column 0 of Var
+    } steps[] = {{1, 2}, {1, 2}, {2, 1}, {3, 2}, {4, 1}};
+    for (const auto& s : steps) {
+        sim->setIterations(s.iterations);
+        sim->step();
+        const std::vector<float> r = readRole(Simulator::kR);
+        const std::vector<float> q = readRole(Simulator::kQS);
+        double delta = 0;
+        for (int p = 0; p < N; ++p) {
+            for (int e = 0; e < 3; ++e) {
+                delta += double(r[4 * p + e]) * q[4 * p + e];
+            }
+        }
+        const std::vector<float> var = readRole(Simulator::kVar);
+        const double newest = var[4 * W * s.newest];
+        const double other = var[4 * W * (3 - s.newest)];
+        ASSERT_GT(std::abs(delta), 0.0) << s.iterations << " iterations";
+        EXPECT_NEAR(newest, delta, 1e-4 * std::abs(delta)) << s.iterations << " iterations";
+        EXPECT_GT(std::abs(other - delta), 1e-2 * std::abs(delta)) << s.iterations << " iterations";
     }
 }
 
@@ -338,7 +391,9 @@ TEST_F(SimulatorStep, TheForcePassAddsTheDampingOfEverySpringToGravity) {
         {"two over, two up", 2, 2, {kKd * kSpeed * 16 / 20, kKd * kSpeed * 8 / 20, 0}},
         {"beyond the neighbourhood", 3, 0, {0, 0, 0}},
     };
-    const Vec weight = {0, 0, reference::kMass * reference::kGravity};
+    // The weight comes from the force program's own mass, which must be the
+    // simulator's, the mass of the system matrix.
+    const Vec weight = {0, 0, Simulator::kMass * reference::kGravity};
     for (const auto& t : cases) {
         const float* f = &F[4 * ((kR + t.dr) * W + kC + t.dc)];
         for (int e = 0; e < 3; ++e) {

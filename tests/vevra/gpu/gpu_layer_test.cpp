@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +33,39 @@
 #include "vevra/gpu/read_back.h"
 #include "vevra/gpu/tekstur.h"
 #include "vevra_gl_test.h"
+
+// The calls of the runtime's two sampler entries, recorded on their way
+// through: the test binary is linked with --wrap for both (CMakeLists.txt).
+struct SamplerCall {
+    std::string entry;
+    CGparameter param;
+    GLuint texture;
+    bool operator==(const SamplerCall& other) const {
+        return entry == other.entry && param == other.param && texture == other.texture;
+    }
+};
+std::vector<SamplerCall> g_samplerCalls;
+
+std::ostream& operator<<(std::ostream& out, const SamplerCall& call) {
+    return out << call.entry << "(" << call.param << ", " << call.texture << ")";
+}
+
+extern "C" {
+void __real__Z23cgGLSetTextureParameterP15CgParameterImplj(CGparameter param, GLuint texture);
+void __real__Z26cgGLEnableTextureParameterP15CgParameterImpl(CGparameter param);
+void __wrap__Z23cgGLSetTextureParameterP15CgParameterImplj(CGparameter param, GLuint texture);
+void __wrap__Z26cgGLEnableTextureParameterP15CgParameterImpl(CGparameter param);
+
+void __wrap__Z23cgGLSetTextureParameterP15CgParameterImplj(CGparameter param, GLuint texture) {
+    g_samplerCalls.push_back({"set", param, texture});
+    __real__Z23cgGLSetTextureParameterP15CgParameterImplj(param, texture);
+}
+
+void __wrap__Z26cgGLEnableTextureParameterP15CgParameterImpl(CGparameter param) {
+    g_samplerCalls.push_back({"enable", param, 0});
+    __real__Z26cgGLEnableTextureParameterP15CgParameterImpl(param);
+}
+}
 
 namespace {
 
@@ -190,22 +224,39 @@ TEST_F(GpuLayerTest, TargetsSharingAFramebufferAreWrittenAndReadSeparately) {
     EXPECT_EQ(corner, std::vector<float>(source.end() - 4, source.end()));
 }
 
-TEST_F(GpuLayerTest, BindingWithANullHandleBindsAndEnablesOnTheUnit) {
+// Binding a texture binds and enables it on the unit either way, and hands it
+// to the runtime only when there is a sampler to hand it to: with a null
+// handle the runtime is not called at all.
+TEST_F(GpuLayerTest, BindingWithANullHandleBindsAndEnablesOnTheUnitAndLeavesTheRuntimeAlone) {
     Tekstur texture(kFloatTekstur, 1, 1);
-    CGparameter none = nullptr;
     GLuint fbo = newFramebuffer();
     DrawObject target(&texture, fbo, GL_COLOR_ATTACHMENT0_EXT);
+    const std::unique_ptr<CGStruct> program = samplingProgram("copy");
+    CGparameter sampler = program->m_fragmentParams[0];
+    ASSERT_NE(sampler, nullptr);
+    const struct {
+        const char* what;
+        CGparameter handle;
+        std::vector<SamplerCall> calls;
+    } cases[] = {
+        {"a sampler", sampler, {{"set", sampler, texture.getId()}, {"enable", sampler, 0}}},
+        {"a null handle", nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        g_samplerCalls.clear();
+        CGparameter handle = c.handle;
+        target.bindTexture(GL_TEXTURE3, &handle);
+        EXPECT_EQ(g_samplerCalls, c.calls) << c.what;
 
-    target.bindTexture(GL_TEXTURE3, &none);
-
-    GLint active = 0, name = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &name);
-    EXPECT_EQ(active, GL_TEXTURE3);
-    EXPECT_EQ(static_cast<GLuint>(name), texture.getId());
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB));
-    glDisable(GL_TEXTURE_RECTANGLE_ARB);
-    glActiveTextureARB(GL_TEXTURE0);
+        GLint active = 0, name = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &name);
+        EXPECT_EQ(active, GL_TEXTURE3) << c.what;
+        EXPECT_EQ(static_cast<GLuint>(name), texture.getId()) << c.what;
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB)) << c.what;
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        glActiveTextureARB(GL_TEXTURE0);
+    }
 }
 
 // Two pairs of the same file and entry: a value set on one stays with it

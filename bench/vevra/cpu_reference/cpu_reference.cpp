@@ -1,4 +1,4 @@
-#include "tests/vevra/cpu_reference/cpu_reference.h"
+#include "bench/vevra/cpu_reference/cpu_reference.h"
 
 #include <cmath>
 
