@@ -14,6 +14,7 @@
 # the test command (tests/vevra/app checks the 10 x 10 sheet's difference after 100 steps).
 set -euo pipefail
 if [ "${1:-}" = --help ]; then
+  printf 'Usage: [GRIDS=...] [ITERATIONS=...] [STEPS=N] scripts/compare-gpu-cpu.sh\n\n'
   sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
   exit 0
 fi

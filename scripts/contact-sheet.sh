@@ -10,6 +10,8 @@
 # Usage: scripts/contact-sheet.sh [--help]
 set -euo pipefail
 if [ "${1:-}" = --help ]; then
+  sed -n '10p' "$0" | sed 's/^# \{0,1\}//'
+  echo
   sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi

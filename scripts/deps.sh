@@ -23,6 +23,7 @@ packages=(
   valgrind  # memory checks inside GLU, for the logo upload test
   python3-matplotlib  # the stability map's picture (scripts/stability-map.sh)
   parallel  # GNU parallel, which runs the stability map's cells (scripts/stability-map.sh)
+  rsync  # copies lintor-bench to the stability map's other hosts
   glslang-tools  # glslangValidator, a second GLSL compiler over every translated program
   ffmpeg  # scripts/frames-to-video.sh
   fonts-dejavu-core  # the labels of the grades' contact sheet (scripts/contact-sheet.sh)

@@ -7,6 +7,17 @@
 # The virtual X server is started with -displayfd, which makes it choose a free display
 # itself and say which once it accepts connections, and with -noreset: by default it resets
 # when its last client leaves and drops a client that is connecting at that moment.
+#
+# Sourced, not run: run alone it says so (with --help, this text).
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  if [ "${1:-}" = --help ]; then
+    printf 'Usage: source "$(dirname "$0")/lib.sh", from a script of scripts/ (it is sourced, not run)\n\n'
+    sed -n '1,/^[^#]/s/^# \{0,1\}//p' "$0"
+    exit 0
+  fi
+  echo "lib.sh is sourced by the scripts of scripts/, not run (--help says what it holds)" >&2
+  exit 2
+fi
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
@@ -27,11 +38,21 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # answer_help "$@": with --help, prints the script's opening comment as its help and ends it
-# before it does anything else; a script calls it right after sourcing this file.
+# before it does anything else; a script calls it right after sourcing this file. The help
+# opens with the comment's "# Usage: ..." line, or else with "Usage: scripts/NAME".
 answer_help() {
   [ "${1:-}" = --help ] || return 0
-  printf 'Usage: scripts/%s\n\n' "${0##*/}"
-  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$root/scripts/${0##*/}"
+  local file usage
+  file="$root/scripts/${0##*/}"
+  usage=$(sed -n '2,/^[^#]/s/^# \(Usage: .*\)/\1/p' "$file")
+  printf '%s\n\n' "${usage:-Usage: scripts/${0##*/}}"
+  # The comment after the first line, without its Usage line and the blank line after that
+  # one, and without blank lines at its end.
+  awk 'NR == 1 { next } !/^#/ { exit }
+    /^# Usage: / { dropped = 1; next }
+    dropped && /^#$/ { dropped = 0; next }
+    { dropped = 0; sub(/^# ?/, ""); text[++n] = $0 }
+    END { while (n > 0 && text[n] == "") n--; for (i = 1; i <= n; i++) print text[i] }' "$file"
   exit 0
 }
 

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Builds lintor and starts it in out/lintor/, a folder that holds its input files.
+# Builds lintor and starts it in out/lintor/, a folder that holds its input files. Its
+# arguments are passed on to lintor as they are: its options (--sweeps N, --info, ... ; see
+# build/lintor/app/lintor --help) and GLUT's (-geometry WxH+X+Y, ...).
+#
+# Usage: scripts/run-lintor.sh [LINTOR-OPTION...]
 #
 # With a display (DISPLAY set) it simply starts lintor there. Without one (CI, ssh) it runs
 # lintor under a virtual X server instead, presses C to capture frames, lets it write 200 of
@@ -45,7 +49,7 @@ captured() {
 
 status=0
 start_display
-if start_program "$run_dir" "$lintor" "Lintor CPU" && xdo key --window "$window" c &&
+if start_program "$run_dir" "$lintor" "Lintor CPU" "$@" && xdo key --window "$window" c &&
   wait_for 120 "$frames frames" captured; then
   end_program "$program_pid"
 else

@@ -3,8 +3,8 @@
 For each key one picture, OUT/stability-KEY.png, drawn 900 pixels wide so that it reads at the
 width a page shows it: above, each cell in the colour of its grade, the step written into those
 that diverged; below, the CPU time of a step in milliseconds in that cell (its lintor-bench's
-user and system time over its steps), faint where the sheet diverged and so ran only a few steps
-of a sheet flying apart. CPU time rather than the clock, as the cells run side by side on a
+user and system time over its steps), on a colour scale beside it, grey where the sheet diverged
+and so ran only a few steps of a sheet flying apart, whose time says nothing about the solve. CPU time rather than the clock, as the cells run side by side on a
 shared machine, where the clock measures the load as much as the solve.
 
 Prints two Markdown tables: per solve, the most presses of each key that stay smooth; per key and
@@ -14,14 +14,22 @@ tolerances and the strain limit cost there.
 import argparse
 import csv
 import os
+import sys
 
-import matplotlib
+sys.dont_write_bytecode = True  # no __pycache__ of debian_python in the tree
+import debian_python  # noqa: E402
+
+debian_python.need("matplotlib")
+import matplotlib  # noqa: E402
 
 matplotlib.use("Agg")
 import matplotlib.colors as colors  # noqa: E402
 import matplotlib.patches as patches  # noqa: E402
 import matplotlib.pyplot as plt  # noqa: E402
+import matplotlib.ticker as ticker  # noqa: E402
 import matplotlib.transforms as transforms  # noqa: E402
+from matplotlib.cm import ScalarMappable  # noqa: E402
+from mpl_toolkits.axes_grid1 import make_axes_locatable  # noqa: E402
 
 KEY_NAMES = {
     "A": "STRETCH_KS x 1.1 a press",
@@ -37,7 +45,15 @@ WIDTH_PX = 900
 DPI = 100
 ROW_INCHES = 0.32  # the height of one solve's row of cells
 FONT = 10
-LEGEND_DROP_INCHES = 0.3  # from the upper panel's bottom to its legend, below the tick labels
+LEGEND_DROP_INCHES = 0.55  # from the upper panel's bottom to its legend, below its axis title
+DIVERGED_TILE = "#d9d9d9"  # a diverged cell's tile in the cost panel
+DIVERGED_TEXT = "#737373"
+# The cost panel's colours: the middle of matplotlib's Blues, light enough for black figures.
+COST_COLOURS = colors.LinearSegmentedColormap.from_list(
+    "costs", [plt.get_cmap("Blues")(0.1 + 0.6 * i / 255) for i in range(256)])
+SCALE_WIDTH = "2.5%"  # of the panel's width, the colour scale beside the cost panel
+# The times the scale may mark, in ms: those within its range are written as they are.
+SCALE_TICKS = [m * 10.0 ** e for e in range(-2, 4) for m in (1, 1.5, 2, 3, 5, 7)]
 LIMIT_SUFFIX = "+limit"  # a solve of --solves with the strain limit (its band may follow)
 
 
@@ -60,6 +76,7 @@ def axes_of_map(axis, solves, presses, key, title):
     axis.set_xticks(range(len(presses)), [str(p) for p in presses], fontsize=FONT)
     axis.set_yticks(range(len(solves)), [solve_label(s) for s in solves], fontsize=FONT)
     axis.set_xlabel(f"presses of {key}", fontsize=FONT)
+    axis.set_ylabel("solve", fontsize=FONT)
     axis.set_title(title, fontsize=FONT + 1, loc="left")
     axis.tick_params(length=0)
     for side in axis.spines.values():
@@ -75,9 +92,8 @@ def save(fig, path):
 
 def draw_key(cells, key, solves, presses, steps, cost_norm, path):
     mine = {(c["solve"], int(c["presses"])): c for c in cells if c["key"] == key}
-    height = 2 * ROW_INCHES * len(solves) + 2.6
+    height = 2 * ROW_INCHES * len(solves) + 3.0
     fig, (grades, costs) = plt.subplots(2, 1, figsize=(WIDTH_PX / DPI, height))
-    cost_colours = plt.get_cmap("Blues")
     for i, solve in enumerate(solves):
         for j, p in enumerate(presses):
             cell = mine[(solve, p)]
@@ -88,12 +104,12 @@ def draw_key(cells, key, solves, presses, steps, cost_norm, path):
                 grades.text(j, i, cell["diverged_at"], ha="center", va="center",
                             fontsize=FONT - 2, color="white")
             ms = float(cell["cpu_ms"])
-            faint = grade == "diverged"
+            diverged = grade == "diverged"
             costs.add_patch(plt.Rectangle((j - 0.5, i - 0.5), 1, 1, ec="white", lw=1,
-                                          color=cost_colours(0.1 + 0.6 * cost_norm(ms)),
-                                          alpha=0.3 if faint else 1.0))
+                                          color=DIVERGED_TILE if diverged
+                                          else COST_COLOURS(cost_norm(ms))))
             costs.text(j, i, f"{ms:.2f}" if ms < 10 else f"{ms:.1f}", ha="center", va="center",
-                       fontsize=FONT - 2, color="grey" if faint else "black")
+                       fontsize=FONT - 2, color=DIVERGED_TEXT if diverged else "black")
     name = KEY_NAMES.get(key, "")
     axes_of_map(grades, solves, presses, key,
                 f"{key}{' (' + name + ')' if name else ''}: the grade after {steps} steps")
@@ -104,10 +120,19 @@ def draw_key(cells, key, solves, presses, steps, cost_norm, path):
                   bbox_transform=grades.transAxes + transforms.ScaledTranslation(
                       0, -LEGEND_DROP_INCHES, fig.dpi_scale_trans),
                   fontsize=FONT, frameon=False, borderaxespad=0, handlelength=1.5)
-    # The legend takes the place of the upper panel's axis label: both panels are press counts.
-    grades.set_xlabel("")
     axes_of_map(costs, solves, presses, key,
-                "the CPU time of a step in ms (faint: diverged)")
+                "the CPU time of a step in ms (grey: diverged, a time that says nothing of the "
+                "solve)")
+    # The scale beside the lower panel, and as wide a gap beside the upper, so that the
+    # panels' columns stay one above the other.
+    scale = make_axes_locatable(costs).append_axes("right", size=SCALE_WIDTH, pad=0.1)
+    make_axes_locatable(grades).append_axes("right", size=SCALE_WIDTH, pad=0.1).set_axis_off()
+    bar = fig.colorbar(ScalarMappable(norm=cost_norm, cmap=COST_COLOURS), cax=scale)
+    bar.set_label("CPU time of a step (ms), log scale", fontsize=FONT)
+    bar.ax.yaxis.set_minor_locator(ticker.NullLocator())
+    bar.set_ticks([t for t in SCALE_TICKS if cost_norm.vmin <= t <= cost_norm.vmax])
+    bar.ax.yaxis.set_major_formatter(ticker.FormatStrFormatter("%g"))
+    bar.ax.tick_params(labelsize=FONT - 1)
     fig.tight_layout()
     save(fig, path)
     plt.close(fig)
@@ -117,7 +142,9 @@ def draw(cells, out, steps):
     keys = list(dict.fromkeys(c["key"] for c in cells))
     solves = list(dict.fromkeys(c["solve"] for c in cells))
     presses = sorted({int(c["presses"]) for c in cells})
-    times = [float(c["cpu_ms"]) for c in cells]
+    # The scale spans the cells that did not diverge: the others are grey.
+    times = [float(c["cpu_ms"]) for c in cells if c["grade"] != "diverged"] or \
+        [float(c["cpu_ms"]) for c in cells]
     cost_norm = colors.LogNorm(vmin=min(times), vmax=max(max(times), min(times) * 1.01))
     for key in keys:
         draw_key(cells, key, solves, presses, steps, cost_norm, f"{out}/stability-{key}.png")
@@ -210,8 +237,16 @@ def choosing(cells, keys, presses):
             print("| " + " | ".join(row) + " |")
 
 
+class UsageFormatter(argparse.HelpFormatter):
+    """The usage line as every script of scripts/ writes it, "Usage: ..."."""
+
+    def add_usage(self, usage, actions, groups, prefix=None):
+        super().add_usage(usage, actions, groups, "Usage: " if prefix is None else prefix)
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     formatter_class=UsageFormatter)
     parser.add_argument("table", help="the map's stability.csv")
     parser.add_argument("out", help="the folder to draw stability-KEY.png into")
     parser.add_argument("--steps", type=int, required=True, help="the steps a cell ran at most")

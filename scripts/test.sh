@@ -108,14 +108,26 @@ else
   failed+=("the sanitizer settings of CMakePresets.json")
 fi
 
+# Prints the test cases of the last ctest run in FOLDER that skipped themselves, each with the
+# first line of its reason (GoogleTest's "FILE:LINE: Skipped" and the line after it): a test
+# that cannot run here says so in the log of every run, never silently.
+report_skips() {
+  local log=$1/Testing/Temporary/LastTest.log
+  [ -f "$log" ] || return 0
+  awk '/: Skipped$/ { getline reason; next }
+    /^\[  SKIPPED \] [^ ]+ \(/ { print "skipped: " $4 ": " reason; reason = "" }' "$log"
+}
+
 # run_tests NAME PRESET FOLDER: the tests of the preset, as `ctest --preset PRESET` runs them,
-# on its build folder FOLDER; the log is printed whole, the counts added up.
+# on its build folder FOLDER; the log is printed whole with the skipped cases, the counts added
+# up.
 run_tests() {
   local name=$1 preset=$2 folder=$3
   stage "$name"
   bounded "$tests_limit" ctest --preset "$preset" -j"$jobs" </dev/null >"$folder/ctest.log" 2>&1
   local status=$?
   cat "$folder/ctest.log"
+  report_skips "$folder"
   count_ctest "$folder/ctest.log"
   [ "$status" -eq 0 ] || failed+=("$name")
 }

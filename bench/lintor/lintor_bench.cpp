@@ -89,8 +89,9 @@ void printUsage() {
         "                  zero pivot; the run ends at that step.\n"
         "  --dump          instead of timing, print after the last step one line per\n"
         "                  particle: p x y z vx vy vz (full double precision)\n"
-        "  --rebuild       clear and rebuild every matrix every step, the reference\n"
-        "                  for the step's kept blocks (the same results, to the bit)\n"
+        "  --rebuild       step on the literal containers, every matrix cleared and\n"
+        "                  rebuilt every step: the reference for the compact step\n"
+        "                  (the same results, to the bit)\n"
         "  --help          print this help and exit\n"
         "  --version       print the version and exit\n"
         "\n"
@@ -129,6 +130,13 @@ BenchOptions readOptions(int argc, char** argv) {
         }
         if (std::strcmp(arg, "--press") == 0) {
             options.press = kCommandLine.valueOf(arg, argc, argv, k);
+            // Refused here, as lintor refuses it, before anything is built or printed.
+            for (const char key : options.press) {
+                if (!isTuningKey(static_cast<unsigned char>(key))) {
+                    kCommandLine.refuse(std::string("'") + key +
+                                        "' in --press is not a tuning key");
+                }
+            }
         } else if (std::strcmp(arg, "--dump") == 0) {
             options.dump = true;
         } else if (std::strcmp(arg, "--rebuild") == 0) {
@@ -164,13 +172,11 @@ void initQuietly(int grid) {
     close(saved);
 }
 
-// Presses the keys as lintor's keyboard does, after the construction, which
-// sets the particle mass.
+// Presses the keys, each a tuning key (readOptions), as lintor's keyboard does, after the
+// construction, which sets the particle mass.
 void pressKeys(const std::string& keys) {
     for (const char key : keys) {
-        if (!pressTuningKey(static_cast<unsigned char>(key))) {
-            kCommandLine.refuse(std::string("'") + key + "' in --press is not a tuning key");
-        }
+        pressTuningKey(static_cast<unsigned char>(key));
     }
 }
 

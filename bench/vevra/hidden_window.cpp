@@ -1,16 +1,11 @@
 #include "hidden_window.h"
 
-#include <GL/glew.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
-#include <GL/freeglut.h>
-
+#include "tools/hidden_glut_window.h"
 #include "vevra/gpu/texture_names.h"
-
-namespace {
-
-constexpr int kWindowSide = 64;  // pixels
-
-}  // namespace
 
 void openHiddenWindow(const char* title) {
     static bool opened = false;
@@ -18,14 +13,10 @@ void openHiddenWindow(const char* title) {
         return;
     }
     opened = true;
-    int argc = 1;
-    char name[] = "vevra-tool";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(kWindowSide, kWindowSide);
-    glutCreateWindow(title);
-    glutHideWindow();
-    glewInit();
+    const std::string& failure = openHiddenGlutWindow("vevra-tool", title);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "%s: %s\n", title, failure.c_str());
+        std::exit(EXIT_FAILURE);
+    }
     initTextureNames();
 }

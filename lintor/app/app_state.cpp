@@ -11,6 +11,7 @@ double* savedPositions = nullptr;
 
 SolveOptions solveOptions;
 SolveReport lastSolve;
+bool infoLineAsked = false;
 std::string startKeys;
 int sheetGrid = GRID_N;
 

@@ -19,6 +19,8 @@ extern double* savedPositions;  // 3n positions right after the cloth was built
 // what the last step's solve did, for the overlay.
 extern SolveOptions solveOptions;
 extern SolveReport lastSolve;
+// --info: the overlay's info line (step, simulated time, grade) without a solve option.
+extern bool infoLineAsked;
 // The tuning keys of --press, pressed once the cloth is built, before the first step.
 extern std::string startKeys;
 // Particles per side of the sheet, from --grid (GRID_N without it).

@@ -13,9 +13,8 @@ struct Bilde {
 // Scans a JPEG file may have. Each scan of a progressive file costs a pass over all blocks of
 // its components however little it holds, and libjpeg reads any number of repeated scans, so a
 // small file of near-empty scans keeps the decoder busy for minutes. libjpeg's standard
-// progression for a colour image writes 10. Measured with lesJpeg on one core of our machine,
-// a near-empty scan of the largest image accepted (4096 x 4096) costs 8 to 13 ms, so reading
-// or refusing the worst file takes about a second at this limit.
+// progression for a colour image writes 10. The limit bounds the time that reading or refusing
+// the worst file of the largest size accepted takes (docs/lintor.md, "The window").
 constexpr int kMaxJpegScans = 100;
 
 // Reads a JPEG file with libjpeg's default output parameters. A file that cannot be opened

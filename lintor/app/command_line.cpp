@@ -37,11 +37,14 @@ void printUsage() {
         "Options:\n");
     printSolveOptionsHelp(stdout);
     std::printf(
-        "                  With any of these the overlay shows the last step's sweeps and\n"
-        "                  residual and the grade so far (smooth, rough or diverged at\n"
-        "                  step K), and + and - raise and lower the effort from the next\n"
-        "                  step: the sweeps along 9, 10, 12, 18, 36, 72, ..., or the\n"
-        "                  tolerance by a factor of 2.\n"
+        "                  With any of these the overlay shows the info line of --info\n"
+        "                  and below it the last step's sweeps and residual, and + and -\n"
+        "                  raise and lower the effort from the next step: the sweeps\n"
+        "                  along 9, 10, 12, 18, 36, 72, ..., or the tolerance by a\n"
+        "                  factor of 2.\n"
+        "  --info          show in the overlay the step and the simulated time since the\n"
+        "                  last reset and the grade so far: '-' before a step, smooth,\n"
+        "                  rough or diverged at step K\n"
         "  --grid N        an N x N sheet hanging from its first two rows, as\n"
         "                  lintor-bench --grid N builds it, %d <= N <= %d (default %d)\n"
         "  --press KEYS    press tuning keys once the sheet is built, before the first\n"
@@ -190,6 +193,10 @@ void readCommandLine(int argc, char** argv) {
         }
         if (std::strcmp(argv[k], "--grid") == 0) {
             readGrid(argc, argv, k);
+            continue;
+        }
+        if (std::strcmp(argv[k], "--info") == 0) {
+            infoLineAsked = true;
             continue;
         }
         switch (readSolveOption(argc, argv, k, solveOptions, error)) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -27,7 +28,8 @@ constexpr float kTextTop = 0.95f;      // fraction of the window height, from th
 constexpr float kLineSpacing = 0.03f;  // fraction of the window height
 constexpr long long kMsPerSecond = 1000;
 
-constexpr int kSolveLine = 6;    // overlay line of the solve, below the tunables
+constexpr int kInfoLine = 6;     // overlay line of the step, time and grade, below the tunables
+constexpr int kSolveLine = 7;    // overlay line of the solve, below the info line
 constexpr int kLabelWidth = 10;  // characters: names are padded to the longest, "STRETCH KS"
 
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
@@ -123,6 +125,21 @@ void formatOverlay(OverlayLine (&lines)[kOverlayLineCount]) {
     }
 }
 
+void formatInfoLine(OverlayLine& line) {
+    line.line = kInfoLine;
+    size_t used = 0;
+    line.text[0] = '\0';
+    append(line, used, "%-*s = %-5d    %-*s = %.2f s   %-*s = ", kLabelWidth, "step",
+           fabric.stepCount, kLabelWidth, "time", fabric.time, kLabelWidth, "grade");
+    if (watchedGrade() == Grade::Diverged) {
+        append(line, used, "diverged at step %d", watchedDivergedAt());
+    } else if (watchedSteps() == 0) {
+        append(line, used, "-");
+    } else {
+        append(line, used, "%s", gradeName(watchedGrade()));
+    }
+}
+
 void formatSolveLine(OverlayLine& line) {
     line.line = kSolveLine;
     size_t used = 0;
@@ -130,6 +147,10 @@ void formatSolveLine(OverlayLine& line) {
     if (fabric.stepCount == 0) {
         append(line, used, "%-*s = -        %-*s = -", kLabelWidth, "sweeps", kLabelWidth,
                "residual");
+    } else if (!std::isfinite(lastSolve.residual)) {
+        // Not a number, or infinite: the sheet has diverged, which says more than "nan".
+        append(line, used, "%-*s = %-5d    %-*s = diverged", kLabelWidth, "sweeps",
+               lastSolve.sweeps, kLabelWidth, "residual");
     } else {
         append(line, used, "%-*s = %-5d    %-*s = %.2e", kLabelWidth, "sweeps", lastSolve.sweeps,
                kLabelWidth, "residual", lastSolve.residual);
@@ -150,11 +171,6 @@ void formatSolveLine(OverlayLine& line) {
     if (settings.strainBand > 0.0) {
         append(line, used, "   strain limit %g", settings.strainBand);
     }
-    if (watchedGrade() == Grade::Diverged) {
-        append(line, used, "   diverged at step %d", watchedDivergedAt());
-    } else {
-        append(line, used, "   %s", gradeName(watchedGrade()));
-    }
 }
 
 void drawOverlay() {
@@ -168,6 +184,11 @@ void drawOverlay() {
     formatOverlay(lines);
     for (const OverlayLine& line : lines) {
         drawOverlayLine(line.text, line.line);
+    }
+    if (solveOptions.given() || infoLineAsked) {
+        OverlayLine info;
+        formatInfoLine(info);
+        drawOverlayLine(info.text, info.line);
     }
     if (solveOptions.given()) {
         OverlayLine solve;

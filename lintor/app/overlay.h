@@ -19,10 +19,15 @@ constexpr int kOverlayLineCount = tunableOverlayLineCount();
 // (kTunables), in the order the rows first name that line.
 void formatOverlay(OverlayLine (&lines)[kOverlayLineCount]);
 
-// The solve's line, drawn below the value texts while a solve option was given: the sweeps and
-// the relative residual of the last step (since the last reset, "-" before it); the tolerance
-// with its cap, or that the cap ran out before it, or the sweeps of the next step; the strain
-// limit's band when it is on; and the grade so far (sheet_watch.h).
+// The info line, drawn below the value texts while a solve option or --info was given: the
+// step and the simulated time since the last reset, and the grade so far (sheet_watch.h), "-"
+// until a step has been graded.
+void formatInfoLine(OverlayLine& line);
+
+// The solve's line, drawn below the info line while a solve option was given: the sweeps and
+// the relative residual of the last step (since the last reset, "-" before it; "diverged" when
+// the residual is not finite); the tolerance with its cap, or that the cap ran out before it,
+// or the sweeps of the next step; and the strain limit's band when it is on.
 void formatSolveLine(OverlayLine& line);
 
 // The frame-rate text ("" until the first second has passed).

@@ -77,6 +77,10 @@ void watchStep(const SolveReport& report) {
     }
 }
 
+int watchedSteps() {
+    return grader.steps();
+}
+
 Grade watchedGrade() {
     return grader.grade();
 }

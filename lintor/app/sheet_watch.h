@@ -20,6 +20,9 @@ void restartGrade();
 // Measures and grades the step just taken.
 void watchStep(const SolveReport& report);
 
-// The grade so far, and the step at which the sheet diverged (counted from the last R or C).
+// The steps graded since the grade last started over (0 before the first step, after R or C and
+// after an effort key), the grade so far, and the step at which the sheet diverged (counted from
+// the last R or C).
+int watchedSteps();
 Grade watchedGrade();
 int watchedDivergedAt();

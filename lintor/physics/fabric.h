@@ -11,19 +11,24 @@
 // owns elements 3p .. 3p + 2 of every Array and block row and column p of
 // every SMatrise; matrix blocks come from the shared node pool.
 //
-// A cloth's block pattern does not change from step to step, so the step
-// keeps its matrices' blocks: the force evaluation zeroes and refills the
-// Jacobians' blocks, and the system's matrices are written into the blocks
-// of the step before, wherever each row already has the blocks, in the
-// order, that clearing and rebuilding it would give. Any other matrix is
-// cleared and rebuilt. Both ways compute every block with the same
-// operations in the same order, so the results are the rebuild's to the bit;
-// MatrixBuild::Rebuilt clears and rebuilds every matrix every step, the
-// reference the kept blocks are tested against.
+// The step runs on a compact layout of its own (compact_layout.h) once the
+// springs' block pattern is known: the force evaluation writes the
+// Jacobians' blocks there, A is formed block by block from them with the
+// operations, in their order, that scale, scale, add and subtract give it,
+// the right-hand side and its filter are formed inside the first sweep's
+// walk and the integration inside the last one's, so no intermediate matrix
+// or vector is written. Every value is the one the literal step gives, to
+// the bit. The literal step, on the block-sparse containers (dFdx, dFdv, M,
+// A and the intermediates, cleared and rebuilt every step), stays as the
+// reference: MatrixBuild::Rebuilt runs it, and it runs any sheet the layout
+// does not take. On the compact path the containers stay empty (their node
+// pool unfilled) until writeMatrices builds them from the layout for a
+// reader.
 #pragma once
 
 #include <vector>
 
+#include "lintor/physics/compact_layout.h"
 #include "lintor/physics/constants.h"
 #include "lintor/physics/kind_constants.h"
 #include "lintor/physics/mat3.h"
@@ -34,8 +39,8 @@
 
 // How the force evaluation and the step build their matrices.
 enum class MatrixBuild {
-    Kept,     // in the blocks of the step before where the pattern is unchanged
-    Rebuilt,  // cleared and rebuilt from the node pool every step
+    Compact,  // on the compact layout, where the sheet's springs allow it
+    Rebuilt,  // the containers cleared and rebuilt from the node pool every step
 };
 
 class Fabric {
@@ -63,7 +68,13 @@ class Fabric {
     TriMesh mesh;
     double w = kParticleMass;  // mass of every particle, kg
     double time = 0.0;         // simulated time, s
-    MatrixBuild matrixBuild = MatrixBuild::Kept;
+    MatrixBuild matrixBuild = MatrixBuild::Compact;
+    // The mass on M's diagonal, taken from w by the first step; M holds no
+    // block before it.
+    double massOnDiagonal = 0.0;
+    bool massBuilt = false;
+    bool massLaidOut = false;  // M holds massOnDiagonal
+    CompactLayout compact;
     SMatrise hdFdv, h2dFdx, dFsum;
     Array rhs, hv, dFdxHv, fSum;
     // Solver work storage, sized by the first solve and reused after it.
@@ -118,23 +129,25 @@ class Fabric {
                             const SolveSettings& settings = SolveSettings());
     // y = filter x: x with every fixed particle's components zeroed.
     void applyFilter(Array& y, const Array& x);
+    // On the compact path, builds dFdx and dFdv from the layout, and after a
+    // step also M, A and the step's intermediate matrices: every block the
+    // literal step would leave there, for a reader. Nothing on the literal
+    // path, where they are already there.
+    void writeMatrices();
 
   private:
     // Stages of solveJacobi.
     void invertDiagonal(SMatrise& A, int n);
     SolveReport sweepToTolerance(Array& X, const SMatrise& A, const SolveSettings& settings);
     double filteredRelativeResidual();
+    // ||S r|| / ||S B|| from the filtered residual in jacobiFilteredResidual.
+    double relativeOfFilteredResidual() const;
     // Stages of step.
     void buildMassMatrix();
     void assembleSystemMatrix(double h);
-    // The system matrix and its intermediate matrices written into their
-    // blocks in one walk of the rows; false when a row is not of the shape
-    // the walk takes, which the matrix operations' updates then handle.
-    bool writeSystemMatrixInPlace(double h);
     void startFromForce();
     void assembleRightHandSide(double h);
     // Stages of beregnF.
-    void startJacobians();
     void evaluateSprings();
     void gatherRows();
     // Whether every row gathered; a row that does not hold the pattern's blocks
@@ -147,9 +160,18 @@ class Fabric {
     bool gatherRow(int i, Mat3** blocks, const KindConstants& constants);
     void makeBlockPattern();
     void listSpringEnds();
-    // dF/dx and dF/dv cleared and laid out as the pattern's zero blocks.
+    // dF/dx and dF/dv cleared and laid out as the pattern's zero blocks, which
+    // the gathers fill.
     void layOutJacobians();
     void layOutBlocks(SMatrise& J);
+    // The compact path (fabric_compact.cpp).
+    void layOutCompact();
+    void gatherCompact();
+    SolveReport stepCompact(const SolveSettings& solve, double h);
+    void formCompactSystem(double h);
+    template <bool kFirst, bool kMeasure, bool kIntegrate>
+    void sweepCompact(const double* X, double* next, double h);
+    void integrateCompact(const double* acc, double h);
 };
 
 // Damps v by 0.999, then moves x by h times the new velocity v + h acc.

@@ -35,6 +35,7 @@ namespace {
 void Fabric::makeBlockPattern() {
     const int n = mesh.vertexCount;
     std::vector<std::vector<int>> columns(n);
+    springsInSheet = true;
     for (int e = 0; e < mesh.edgeCount; ++e) {
         const int a = mesh.edges[e]->a;
         const int b = mesh.edges[e]->b;
@@ -48,7 +49,6 @@ void Fabric::makeBlockPattern() {
     patternStart.assign(1, 0);
     patternCol.clear();
     longestPatternRow = 0;
-    springsInSheet = true;
     for (std::vector<int>& row : columns) {
         std::sort(row.begin(), row.end());
         row.erase(std::unique(row.begin(), row.end()), row.end());
@@ -59,6 +59,7 @@ void Fabric::makeBlockPattern() {
     listSpringEnds();
     springStates.resize(mesh.edgeCount);
     patternEdgeCount = mesh.edgeCount;
+    layOutCompact();
 }
 
 // Each spring inside the sheet appears in the rows of its two ends, in the
@@ -126,21 +127,18 @@ void Fabric::layOutBlocks(SMatrise& J) {
 }
 
 void Fabric::beregnF() {
-    startJacobians();
-    evaluateSprings();
-    gatherRows();
-}
-
-// The pattern follows the springs. Rebuilt, dF/dx and dF/dv start as exactly
-// the pattern's zero blocks; kept, they hold the blocks of the evaluation
-// before, which the gathers zero and fill.
-void Fabric::startJacobians() {
-    if (patternEdgeCount != mesh.edgeCount) {
+    if (patternEdgeCount != mesh.edgeCount || compact.n != mesh.vertexCount) {
         makeBlockPattern();
     }
-    if (matrixBuild == MatrixBuild::Rebuilt) {
-        layOutJacobians();
+    compact.holdsJacobians = matrixBuild == MatrixBuild::Compact && compact.usable;
+    if (compact.holdsJacobians) {
+        evaluateSprings();
+        gatherCompact();
+        return;
     }
+    layOutJacobians();
+    evaluateSprings();
+    gatherRows();
 }
 
 void Fabric::layOutJacobians() {
@@ -167,8 +165,9 @@ void Fabric::evaluateSprings() {
     }
 }
 
-// Kept blocks that are not the pattern's (the springs changed, or a caller
-// changed the matrices) are laid out afresh, and every row gathers again.
+// Blocks that are not the pattern's (a caller changed the matrices between
+// the layout and the gathers) are laid out afresh, and every row gathers
+// again.
 void Fabric::gatherRows() {
     if (!gatherEveryRow()) {
         layOutJacobians();

@@ -178,6 +178,10 @@ SolveReport Fabric::sweepToTolerance(Array& X, const SMatrise& A, const SolveSet
 // infinite for any other.
 double Fabric::filteredRelativeResidual() {
     applyFilter(jacobiFilteredResidual, jacobiResidual);
+    return relativeOfFilteredResidual();
+}
+
+double Fabric::relativeOfFilteredResidual() const {
     const double r = std::sqrt(squaredNorm(jacobiFilteredResidual));
     const double b = std::sqrt(squaredNorm(jacobiBF));
     if (b == 0.0) {

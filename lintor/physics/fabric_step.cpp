@@ -5,7 +5,8 @@
 //
 // solves A acc = rhs for the free particles as the solve settings say, and
 // integrates, then limits the strain when the settings ask for it. The mass
-// matrix is built once, from the mass at the first step.
+// matrix is built once, from the mass at the first step. The compact path
+// (fabric_compact.cpp) runs the same stages on its own layout.
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/strain_limit.h"
 
@@ -15,15 +16,25 @@ SolveReport Fabric::step(const SolveSettings& solve) {
     stepCount += 1;
     // Kept: M holds the first step's w, so the Z/X keys change gravity only, as they always have.
     if (massDirty) {
-        buildMassMatrix();
+        massOnDiagonal = w;
+        massBuilt = true;
         massDirty = false;
+        massLaidOut = false;
     }
-
-    assembleSystemMatrix(h);
-    startFromForce();
-    assembleRightHandSide(h);
-    const SolveReport report = solveJacobi(acc, A, rhs, n, solve);
-    integrate(x, v, acc, h, n);
+    SolveReport report;
+    if (compact.holdsJacobians) {
+        report = stepCompact(solve, h);
+    } else {
+        if (massBuilt && !massLaidOut) {
+            buildMassMatrix();
+            massLaidOut = true;
+        }
+        assembleSystemMatrix(h);
+        startFromForce();
+        assembleRightHandSide(h);
+        report = solveJacobi(acc, A, rhs, n, solve);
+        integrate(x, v, acc, h, n);
+    }
     if (solve.strainBand > 0.0) {
         limitStrain(mesh, fixedCount, solve.strainBand, h, x, v);
     }
@@ -31,29 +42,19 @@ SolveReport Fabric::step(const SolveSettings& solve) {
     return report;
 }
 
-// M = w I, one diagonal block per particle.
+// M = w I, one diagonal block per particle, with the mass the first step took.
 void Fabric::buildMassMatrix() {
     Mat3 B;
-    B(0, 0) = B(1, 1) = B(2, 2) = w;
+    B(0, 0) = B(1, 1) = B(2, 2) = massOnDiagonal;
     M.clear();
     for (int j = 0; j < mesh.vertexCount; ++j) {
         M(j, j) = B;
     }
 }
 
-// A = M - (h dF/dv + h^2 dF/dx), one matrix per operation: written into the
-// blocks of the step before, or cleared and rebuilt.
+// A = M - (h dF/dv + h^2 dF/dx), one matrix per operation, each cleared and
+// rebuilt.
 void Fabric::assembleSystemMatrix(double h) {
-    if (matrixBuild == MatrixBuild::Kept) {
-        if (writeSystemMatrixInPlace(h)) {
-            return;
-        }
-        updateScaledSMat(hdFdv, dFdv, h);
-        updateScaledSMat(h2dFdx, dFdx, h * h);
-        updateSumSMat(dFsum, hdFdv, h2dFdx);
-        updateDifferenceSMat(A, M, dFsum);
-        return;
-    }
     A.clear();
     hdFdv.clear();
     h2dFdx.clear();

@@ -8,13 +8,13 @@
 //               row, or a zero pivot in the step's inversion.
 //
 // Rough is decided over windows of kWindowSteps steps, never by one step: a run is rough once
-// the median, over one window, of each step's largest strain passes kRoughStrain. The start
-// sheet's window medians stay at or below 0.113 at every solve that keeps it together, a crumpled
-// sheet's are 0.26 and more (the stretch and shear springs of 60 cells of the stability map,
-// 3000 steps each); the threshold lies between. The fastest particle after the start fall
-// (kTransientSteps) and the residual's window median are measured and reported, but decide
-// nothing: the start sheet at 9 sweeps has window medians of the residual up to 0.96, and a
-// sheet that has just begun to crumple can be as slow (10 m/s) as the falling start sheet.
+// the median, over one window, of each step's largest strain passes kRoughStrain, which lies
+// between the window medians of the sheets of the stability map that hang as the start sheet
+// does and those of the crumpled ones (docs/map.md, "How a run is graded", gives both). The
+// fastest particle after the start fall (kTransientSteps) and the residual's window median are
+// measured and reported, but decide nothing: a sheet that hangs smooth may leave much of its
+// system unsolved at every step, and one that has just begun to crumple can be as slow as the
+// falling start sheet.
 //
 // The grader is pure: it sees only the measures it is given, so a test can feed it any run.
 // That makes it the tools' rule too. lintor's window and lintor-bench grade lintor's sheet with
@@ -49,8 +49,8 @@ class Grader {
     // Steps of the start sheet's fall, after which the fastest particle is followed.
     static constexpr int kTransientSteps = 200;
     // Steps in a row above the speed limit after which a run has diverged: a sheet that only
-    // touches the limit comes back within a few (at most 8 in the map), one flying apart does
-    // not.
+    // touches the limit comes back within a few (docs/map.md, "How a run is graded"), one flying
+    // apart does not.
     static constexpr int kFastStepsToDiverge = 20;
 
     // For a run whose particles are out of the box farther than `boxDistance` m from the start

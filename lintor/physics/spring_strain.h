@@ -12,6 +12,6 @@ double springLength(const Spring& s, const Array& x);
 
 // The largest strain of a stretch or shear spring, in double; NaN when a
 // position is not finite. The bend springs are left out: they span two cells,
-// and the sheet folds as it hangs (its bend springs then shorten by up to 99 %),
-// which is how it should look.
+// and the sheet folds as it hangs (its bend springs then shorten far below
+// their rest length), which is how it should look.
 double largestStrain(const TriMesh& mesh, const Array& x);

@@ -7,16 +7,14 @@
 // the springs' order, each spring seeing the moves of those before it.
 //
 // The bend springs are left alone: they span two cells, and a hanging sheet folds, which
-// shortens them by up to 99 %. Held within the band they stiffen the sheet against its folds
-// and the start sheet itself crumples: its largest strain over steps 2501-3000 (9 sweeps) is,
-// with them limited, 2.10 when positions are moved alone and 0.129 when the velocities are moved
-// too, against 0.065 with the in-plane springs alone (0.067 without any limit).
+// shortens them far past any band. Held within the band they would stiffen the sheet against
+// its folds, and the start sheet itself would crumple.
 //
 // A moved particle also takes the velocity its move implies, move / h, so the next step starts
-// from a velocity that agrees with where the particle now is. On the in-plane springs the two
-// choices grade alike (41 and 40 of 63 cells of the map smooth, with and without), but only
-// with the velocities does a limit that reaches the bend springs as well keep sheets near the
-// band (8 presses of A at 12 sweeps: 0.17 against 2.00 on positions alone).
+// from a velocity that agrees with where the particle now is. On the in-plane springs alone
+// moving the positions alone would grade alike; the velocities are moved as the way that also
+// held when the limit reached the bend springs. The runs behind both choices are in
+// docs/lintor.md ("Solver effort").
 #pragma once
 
 #include "lintor/physics/tri_mesh.h"

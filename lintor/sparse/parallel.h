@@ -1,17 +1,16 @@
 // The threads of a large sheet's step. The loops over particles and springs
 // that write each result in one place (the spring evaluation, the gathers of
-// the force evaluation, the diagonal inversions, the Jacobi sweeps and the
-// block matrix-vector products) split their range across threads when the
-// sheet has at least kParallelParticles particles. Every result is still
-// computed by one thread with the operations and the order it has on one
-// thread, and nothing is summed across threads, so the results are the same
-// bits at any thread count. The updates of kept matrices, which write each
-// row's blocks in place, split their rows the same way; the matrix rebuilds
-// (clear, the Jacobians' layout, scale, add, subtract) stay on one thread:
-// they take their nodes from the one node pool.
+// the force evaluation, the forming of the system, the diagonal inversions,
+// the Jacobi sweeps and the block matrix-vector products) split their range
+// across threads when the sheet has at least kParallelParticles particles.
+// Every result is still computed by one thread with the operations and the
+// order it has on one thread, and nothing is summed across threads, so the
+// results are the same bits at any thread count. The matrix rebuilds of the
+// literal step (clear, the Jacobians' layout, scale, add, subtract) stay on
+// one thread: they take their nodes from the one node pool.
 //
 // Below kParallelParticles the step stays on the calling thread: there four
-// threads gained nothing on the median and at times took a third longer.
+// threads gained nothing on the median and at times lost.
 //
 // How many threads. LINTOR_THREADS, or else OMP_NUM_THREADS, fixes the count.
 // Without either, the count follows what competes for the process's cores
@@ -19,18 +18,17 @@
 // followLoad before each step, and at most every 50 ms it sets the count from
 // the load since its last look. A step on threads waits for the slowest at
 // every loop, and a thread that shares its core with a busy task waits for
-// the scheduler: with one thread per core a 40 x 40 step on a busy machine
-// took 200 times as long as on one thread (docs/performance.md, "Threads").
+// the scheduler: on a busy machine a step on one thread per core, or even on
+// four, can take many times as long as on one thread (docs/performance.md,
+// "Threads").
 #pragma once
 
 #include "lintor/sparse/thread_policy.h"
 
-// The smallest sheet stepped on several threads: 32 x 32 particles.
-// Measured with lintor-step-benchmark --step-by-step, loops in parallel at
-// every size, four threads on four pinned cores of a shared machine against
-// one, five rounds (median and range of the time ratio): 0.91 (0.85-1.32) at
-// 16 x 16, 1.00 (0.84-1.19) at 20 x 20, 1.00 (0.79-1.07) at 24 x 24 and
-// at 32 x 32 0.84 (0.71-1.06).
+// The smallest sheet stepped on several threads: 32 x 32 particles, the size
+// from which four threads were faster than one in lintor-step-benchmark
+// --step-by-step; below it they gained little or lost (docs/performance.md,
+// "Threads").
 constexpr int kParallelParticles = 1024;
 // The loops hand out their iterations in chunks of this many as threads come
 // free. On a shared machine a thread can lose its core for a while; with a

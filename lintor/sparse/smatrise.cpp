@@ -2,10 +2,7 @@
 //
 // Every result row of scaleSMat, addSMat and subSMat is built by appending,
 // so sorted inputs give sorted results and each operation is linear in the
-// lengths of the rows it merges. Their update forms walk the same merge
-// along C's row and write each block into the node that is already there;
-// both forms compute every block with the one function of its operation, so
-// their bits cannot differ.
+// lengths of the rows it merges.
 #include "lintor/sparse/smatrise.h"
 
 #include <cstdint>
@@ -220,47 +217,10 @@ void requireRows(const SMatrise& C, const SMatrise& A, const SMatrise& B, const 
     }
 }
 
-// Whether node c is the one the operation makes from node `from`: same row
-// and column.
-bool samePlace(const SNode* c, const SNode* from) {
-    return c != nullptr && c->row == from->row && c->col == from->col;
-}
-
-// Writes every row i < rows of an operation's result into C with
-// rowInto(i), which says whether C's row had the blocks of the result; C's
-// rows from `rows` on are empty in the result. Returns whether every row of
-// C had them. The rows are written independently, so they split across
-// threads on a large matrix.
-template <typename RowInto>
-bool writeKeptRows(const SMatrise& C, int rows, RowInto rowInto) {
-    bool kept = true;
-#pragma omp parallel for schedule(dynamic, kParallelChunk) reduction(&& : kept) \
-    if (stepsInParallel(rows))
-    for (int i = 0; i < rows; ++i) {
-        kept = rowInto(i) && kept;
-    }
-    for (int i = rows; i < C.nRows && kept; ++i) {
-        kept = C.rows[i] == nullptr;
-    }
-    return kept;
-}
-
 void scaleBlock(double* out9, const SNode* a, double s) {
     for (int k = 0; k < 9; ++k) {
         out9[k] = a->block.m[k] * s;
     }
-}
-
-// Row i of s A written into the row of C that starts at c; false as soon as
-// C's row differs from the result's.
-bool scaleRowInto(SNode* c, const SNode* a, double s) {
-    for (; a != nullptr; a = a->next, c = c->next) {
-        if (!samePlace(c, a)) {
-            return false;
-        }
-        scaleBlock(c->block.m, a, s);
-    }
-    return c == nullptr;
 }
 
 constexpr const char* kScaleFailure = "Feil i scaleSMat\n";
@@ -277,13 +237,6 @@ void scaleSMat(SMatrise& C, const SMatrise& A, double s) {
             scaleBlock(node->block.m, a, s);
             out.append(node);
         }
-    }
-}
-
-void updateScaledSMat(SMatrise& C, const SMatrise& A, double s) {
-    requireRows(C, A, kScaleFailure);
-    if (!writeKeptRows(C, A.nRows, [&](int i) { return scaleRowInto(C.rows[i], A.rows[i], s); })) {
-        scaleSMat(C, A, s);
     }
 }
 
@@ -351,31 +304,6 @@ void mergeSMat(SMatrise& C, const SMatrise& A, const SMatrise& B, const char* fa
     }
 }
 
-// The merge written into the blocks C holds; rebuilt by mergeSMat when a row
-// of C differs from the result's.
-template <typename Combine, typename OnlyB>
-void updateMergedSMat(SMatrise& C, const SMatrise& A, const SMatrise& B, const char* failure,
-                      Combine combine, OnlyB onlyB) {
-    requireRows(C, A, B, failure);
-    const bool kept = writeKeptRows(C, A.nRows, [&](int i) {
-        SNode* c = C.rows[i];
-        const bool whole =
-            walkMerge(A.rows[i], B.rows[i],
-                      [&](const SNode* at, const SNode* a, const SNode* b, bool fromA, bool fromB) {
-                          if (!samePlace(c, at)) {
-                              return false;
-                          }
-                          mergeBlock(c->block.m, a, b, fromA, fromB, combine, onlyB);
-                          c = c->next;
-                          return true;
-                      });
-        return whole && c == nullptr;
-    });
-    if (!kept) {
-        mergeSMat(C, A, B, failure, combine, onlyB);
-    }
-}
-
 constexpr const char* kAddFailure = "Feil i addSMat\n";
 constexpr const char* kSubFailure = "Feil i subSMat\n";
 
@@ -394,12 +322,4 @@ void addSMat(SMatrise& C, const SMatrise& A, const SMatrise& B) {
 
 void subSMat(SMatrise& C, const SMatrise& A, const SMatrise& B) {
     mergeSMat(C, A, B, kSubFailure, difference, negated);
-}
-
-void updateSumSMat(SMatrise& C, const SMatrise& A, const SMatrise& B) {
-    updateMergedSMat(C, A, B, kAddFailure, sum, same);
-}
-
-void updateDifferenceSMat(SMatrise& C, const SMatrise& A, const SMatrise& B) {
-    updateMergedSMat(C, A, B, kSubFailure, difference, negated);
 }

@@ -3,8 +3,7 @@
 // particle p, so element (3i + r, 3j + c) of the scalar matrix is block
 // (i, j) element (r, c).
 //
-// Matrices are rebuilt every time step, or written into in place where they
-// already hold the blocks a rebuild would give them. Their nodes never go back
+// Matrices are rebuilt every time step. Their nodes never go back
 // to the heap: they move between row lists and one process-wide stack of
 // free nodes (last freed, first reused), so a steady-state step allocates
 // nothing.
@@ -114,15 +113,3 @@ void scaleSMat(SMatrise& C, const SMatrise& A, double s);
 void addSMat(SMatrise& C, const SMatrise& A, const SMatrise& B);
 // C = A - B.
 void subSMat(SMatrise& C, const SMatrise& A, const SMatrise& B);
-
-// The same results, the same blocks in the same order with the same bits,
-// written into the blocks C already holds when every row of C has the row,
-// columns and order the operation would give it; otherwise C is cleared and
-// rebuilt by the operation above. Kept blocks take nothing from the pool, so
-// their rows are written on several threads on a large matrix.
-// C = s A.
-void updateScaledSMat(SMatrise& C, const SMatrise& A, double s);
-// C = A + B.
-void updateSumSMat(SMatrise& C, const SMatrise& A, const SMatrise& B);
-// C = A - B.
-void updateDifferenceSMat(SMatrise& C, const SMatrise& A, const SMatrise& B);

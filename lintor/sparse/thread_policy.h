@@ -14,7 +14,7 @@
 #pragma once
 
 // The most threads the default takes: on an idle machine four threads gave most of what more
-// could (docs/performance.md, "Threads").
+// could.
 constexpr int kDefaultThreads = 4;
 
 // What the process's cores held over one look at the machine. The kernel counts run time in
@@ -30,9 +30,9 @@ struct CoreCounts {
 };
 
 // The share of waiting from which the step takes work of a lower priority for work that does
-// not yield to it. A busy thread that shared its pinned core with a busy task at nice 0 waited
-// half the time; beside one at nice 19 of its own session 0.2 to 2.4 % of it, beside one at
-// nice 19 of another session 83 % (schedstat, looks of 200 ms).
+// not yield to it: a thread that shares its core with a busy task of its own weight waits half
+// of its time, one beside a niced task that yields hardly at all (docs/performance.md,
+// "Threads").
 constexpr double kNotYielding = 0.25;
 
 // The threads for those counts: the CPUs, at most as many as the quota's whole CPUs, less the

@@ -175,6 +175,20 @@ std::vector<Case> cases() {
          "vevra-bench: bad value for --steps: 'ten' (expected a whole number from 0 to "
          "100000000)\nTry 'vevra-bench --help' for more information.\n"},
         {VEVRA_BENCH_PROGRAM,
+         {"--iterations", "0"},
+         2,
+         "",
+         "",
+         "vevra-bench: bad value for --iterations: '0' (expected a whole number from 1 to "
+         "10000)\nTry 'vevra-bench --help' for more information.\n"},
+        {LINTOR_BENCH_PROGRAM,
+         {"--grid", "1"},
+         2,
+         "",
+         "",
+         "lintor-bench: bad value for --grid: '1' (expected 2 to 400)\nTry 'lintor-bench "
+         "--help' for more information.\n"},
+        {VEVRA_BENCH_PROGRAM,
          {"--dump", "no-such-folder"},
          2,
          "",

@@ -10,6 +10,7 @@
 
 #include "program.h"
 #include "scratch_folder.h"
+#include "shell_word.h"
 #include "wait.h"
 
 namespace {
@@ -18,8 +19,8 @@ constexpr int kVevraPrograms = 21;
 
 // Installs the build into `prefix`; true when cmake says it did.
 bool install(const std::string& prefix) {
-    const std::string command = std::string(CMAKE_COMMAND) + " --install '" + BUILD_FOLDER +
-                                "' --prefix '" + prefix + "' >/dev/null";
+    const std::string command = shellWord(CMAKE_COMMAND) + " --install " + shellWord(BUILD_FOLDER) +
+                                " --prefix " + shellWord(prefix) + " >/dev/null";
     return std::system(command.c_str()) == 0;
 }
 
@@ -35,6 +36,9 @@ class InstallTest : public ::testing::Test {
 };
 
 TEST_F(InstallTest, MovedVevraBuildsEveryProgramFromItsInstalledFiles) {
+    if (!canMakeOverlay()) {
+        GTEST_SKIP() << kNoOverlayReason;
+    }
     ScratchFolder run;
     std::filesystem::create_directory(run / "ut-filer");
     ScratchFolder empty;

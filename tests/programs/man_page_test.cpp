@@ -3,14 +3,15 @@
 // under the program's name, with every option that the program's own --help lists.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
 #include "program.h"
 #include "scratch_folder.h"
+#include "shell_word.h"
 
 namespace {
 
@@ -18,18 +19,25 @@ constexpr const char* kPrograms[] = {"lintor", "vevra", "lintor-bench", "vevra-b
 
 // Installs the build into `prefix`; true when cmake says it did.
 bool install(const std::string& prefix) {
-    const std::string command = std::string(CMAKE_COMMAND) + " --install '" + BUILD_FOLDER +
-                                "' --prefix '" + prefix + "' >/dev/null";
+    const std::string command = shellWord(CMAKE_COMMAND) + " --install " + shellWord(BUILD_FOLDER) +
+                                " --prefix " + shellWord(prefix) + " >/dev/null";
     return std::system(command.c_str()) == 0;
 }
 
-// The long options that a help text names, such as "--sweeps".
+// The long options that a help text names, such as "--sweeps": "--" and a lower-case letter,
+// then letters and inner hyphens.
 std::set<std::string> longOptions(const std::string& text) {
-    static const std::regex option("--[a-z][a-z-]*[a-z]");
     std::set<std::string> found;
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), option);
-         match != std::sregex_iterator(); ++match) {
-        found.insert(match->str());
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        size_t end = at + 2;
+        while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) ||
+                                     (text[end] == '-' && end + 1 < text.size() &&
+                                      std::islower(static_cast<unsigned char>(text[end + 1]))))) {
+            ++end;
+        }
+        if (end > at + 2) {
+            found.insert(text.substr(at, end - at));
+        }
     }
     return found;
 }

@@ -5,11 +5,9 @@
 //
 // The program files are found in the working folder first and then in the shipped folder, so
 // a broken file in the working folder alone is never used. To break a shipped file, the
-// program runs in a mount namespace of its own in which a scratch copy of the shipped folder
-// stands in its place; the real folder is untouched.
+// program runs in a user and a mount namespace of its own in which a scratch copy of the
+// shipped folder stands in its place; the real folder is untouched.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -26,9 +24,6 @@ namespace {
 constexpr const char* kTitle = "Simple Floating Point Texture";
 // The line after each step's dumps; what a step prints ends with it.
 constexpr const char* kStepDone = "Skriver teksturer";
-constexpr const char* kDumps[] = {"F.txt",  "DFDX.txt",    "DFDV.txt", "A.txt",       "b.txt",
-                                  "b1.txt", "P.txt",       "P1.txt",   "Var.txt",     "QS.txt",
-                                  "DV.txt", "PosFoer.txt", "Pos.txt",  "VelFoer.txt", "Vel.txt"};
 
 // A copy of the shipped program files, changed by `edit`, seen by vevra in their place.
 class ShaderOverlay {
@@ -68,10 +63,6 @@ void replaceWord(const std::string& path, const std::string& word, const std::st
     writeFile(path, text);
 }
 
-bool canOverlay() {
-    return geteuid() == 0;
-}
-
 struct BrokenFileCase {
     const char* name;
     void (*edit)(const std::string& folder);
@@ -109,8 +100,8 @@ const BrokenFileCase kBrokenFiles[] = {
 class VevraProgramFiles : public testing::TestWithParam<BrokenFileCase> {};
 
 TEST_P(VevraProgramFiles, StopTheProgramWithTheReport) {
-    if (!canOverlay()) {
-        GTEST_SKIP() << "replacing the shipped program files needs root";
+    if (!canMakeOverlay()) {
+        GTEST_SKIP() << kNoOverlayReason;
     }
     const BrokenFileCase& c = GetParam();
     ShaderOverlay shaders(c.edit);
@@ -129,11 +120,11 @@ TEST_P(VevraProgramFiles, StopTheProgramWithTheReport) {
 INSTANTIATE_TEST_SUITE_P(Cases, VevraProgramFiles, testing::ValuesIn(kBrokenFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A parameter the program file lacks, and no dump folder: each is reported, one line per
-// dump file, and stepping goes on.
+// A parameter the program file lacks, and no dump folder: each is reported once, and stepping
+// goes on.
 TEST(VevraRunsOn, WithAMisspeltParameterAndNoDumpFolder) {
-    if (!canOverlay()) {
-        GTEST_SKIP() << "replacing the shipped program files needs root";
+    if (!canMakeOverlay()) {
+        GTEST_SKIP() << kNoOverlayReason;
     }
     ShaderOverlay shaders(
         [](const std::string& f) { replaceWord(f + "/itererV0.cg", "dt", "dtt"); });
@@ -149,12 +140,8 @@ TEST(VevraRunsOn, WithAMisspeltParameterAndNoDumpFolder) {
 
     const std::string out = vevra.standardOutput();
     EXPECT_NE(out.find("Klarte ikke \xe5 bind parameteren <dt>\n"), std::string::npos) << out;
-    const size_t firstDump = out.find(std::string(kStepDone) + "\n");
-    ASSERT_NE(firstDump, std::string::npos) << out;
-    for (const char* dump : kDumps) {
-        const std::string line = std::string("Klarte ikke \xe5 \xe5pne ut-filer/") + dump + "\n";
-        EXPECT_NE(out.find(line, firstDump), std::string::npos) << line;
-    }
+    EXPECT_EQ(countLinesStartingWith(out, "Kan ikke skrive i ut-filer/"), 1) << out;
+    EXPECT_EQ(out.find("Klarte ikke \xe5 \xe5pne"), std::string::npos) << out;
     EXPECT_FALSE(hasSanitizerReport(vevra.standardError())) << vevra.report();
 }
 

@@ -148,9 +148,9 @@ void PrintTo(const IterationCase& c, std::ostream* out) {
 
 class VevraIterations : public testing::TestWithParam<IterationCase> {};
 
-// 30 is the 10 x 10 sheet's own count: the same bytes. Three leave another solution in DV from
-// the second step on (the first, from rest, converges within one iteration to the dumps' three
-// decimals), and so other velocities; the system stays the same.
+// 30 is the 10 x 10 sheet's own count: the same bytes. Three, or the fewest, one, leave another
+// solution in DV from the second step on (the first, from rest, converges within one iteration
+// to the dumps' three decimals), and so other velocities; the system stays the same.
 TEST_P(VevraIterations, ChangeTheSolutionUnlessTheyAreTheDefault) {
     const IterationCase& c = GetParam();
     constexpr int kSteps = 2;
@@ -171,7 +171,8 @@ TEST_P(VevraIterations, ChangeTheSolutionUnlessTheyAreTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, VevraIterations,
-                         testing::Values(IterationCase{"30", true}, IterationCase{"3", false}),
+                         testing::Values(IterationCase{"30", true}, IterationCase{"3", false},
+                                         IterationCase{"1", false}),
                          [](const auto& info) { return std::string("Count") + info.param.count; });
 
 // The lit points of a frame: each particle is a square of 5 x 5 white pixels on black, so the
@@ -222,6 +223,10 @@ TEST_P(VevraFit, FirstFrameShowsEveryParticle) {
     const FitCase& c = GetParam();
     RunFolder run;
     const auto vevra = startVevra(run, c.arguments);
+    // A rate line is printed as a frame begins, before it is drawn: the first may come with
+    // the first frame (on a loaded machine the first second holds no other), the second comes
+    // after a whole frame has been drawn.
+    ASSERT_TRUE(vevra->waitForLines(kRate, 2, kActSeconds));
     EXPECT_EQ(litPoints(vevra->screenshot()), c.points) << vevra->report();
 }
 

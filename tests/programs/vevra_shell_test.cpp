@@ -69,6 +69,51 @@ TEST(VevraShell, BuildsEveryProgramFromTheShippedFolderStepsOncePerPressAndQuits
     EXPECT_EQ(both.find("GL-error"), std::string::npos) << vevra.report();
 }
 
+struct NoDumpFolderCase {
+    const char* label;
+    void (*make)(const ScratchFolder& folder);  // what stands where ut-filer/ should be
+    const char* line;
+};
+
+const NoDumpFolderCase kNoDumpFolders[] = {
+    {"Missing", [](const ScratchFolder&) {},
+     "Kan ikke skrive i ut-filer/ (No such file or directory); tekstdumpene hoppes over\n"},
+    {"AFile", [](const ScratchFolder& folder) { folder.write("ut-filer", "not a folder"); },
+     "Kan ikke skrive i ut-filer/ (Not a directory); tekstdumpene hoppes over\n"},
+};
+
+void PrintTo(const NoDumpFolderCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class VevraNoDumpFolder : public testing::TestWithParam<NoDumpFolderCase> {};
+
+// Without a dump folder one line at start says so, before anything else; the steps go on,
+// each with its line, and nothing more is said about the dumps.
+TEST_P(VevraNoDumpFolder, IsSaidOnceAtStartAndTheStepsGoOn) {
+    const NoDumpFolderCase& c = GetParam();
+    ScratchFolder folder;
+    c.make(folder);
+    Program vevra(VEVRA_PROGRAM, folder.path());
+    startAndRunFrames(vevra);
+    for (int step = 1; step <= 3; ++step) {
+        vevra.key("p");
+        ASSERT_TRUE(vevra.waitForLines(kStepDone, step, kActSeconds));
+    }
+    vevra.key("Escape");
+    EXPECT_TRUE(vevra.waitForExit(0));
+
+    const std::string out = vevra.standardOutput();
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.line) << vevra.report();
+    EXPECT_EQ(countLinesStartingWith(out, "Kan ikke skrive"), 1) << vevra.report();
+    EXPECT_EQ(countLinesStartingWith(out, kStepDone), 3) << vevra.report();
+    EXPECT_EQ(out.find("Klarte ikke"), std::string::npos) << vevra.report();
+    EXPECT_EQ(vevra.standardError(), "") << vevra.report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VevraNoDumpFolder, testing::ValuesIn(kNoDumpFolders),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 struct EndingCase {
     const char* label;
     void (*end)(Program& vevra);

@@ -1,7 +1,10 @@
 // Processes with fork and exec; the display queried and the close request sent over Xlib; keys
 // and the mouse through xdotool; screenshots through ImageMagick's import, which writes a
 // binary PPM small enough to parse here. The mount namespace is made in the child between fork
-// and exec, so the rest of the machine never sees the overlay.
+// and exec, so the rest of the machine never sees the overlay. It lies inside a user namespace
+// of the child's own, which Linux lets a user who is not root make (Debian 12 does by default):
+// there the user's own ids map to themselves, so what the program writes is the user's as ever,
+// and the bind mount needs no root.
 #include "program.h"
 
 #include <fcntl.h>
@@ -26,6 +29,7 @@
 #include <thread>
 
 #include "scratch_folder.h"
+#include "shell_word.h"
 
 namespace fs = std::filesystem;
 
@@ -141,19 +145,46 @@ class XConnection {
     Display* display_;
 };
 
+bool writeProcFile(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    close(fd);
+    return written;
+}
+
+// Makes a user and a mount namespace for this single-threaded process, its ids mapped to
+// themselves.
+bool enterOwnNamespaces() {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    // Without "deny" an unprivileged process may not write its group map.
+    return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+           writeProcFile("/proc/self/setgroups", "deny") &&
+           writeProcFile("/proc/self/uid_map",
+                         std::to_string(uid) + " " + std::to_string(uid) + " 1\n") &&
+           writeProcFile("/proc/self/gid_map",
+                         std::to_string(gid) + " " + std::to_string(gid) + " 1\n");
+}
+
+// Binds `shown` over `hidden` for this process alone.
+bool enterOverlay(const std::string& shown, const std::string& hidden) {
+    return enterOwnNamespaces() &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(shown.c_str(), hidden.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
 [[noreturn]] void startChild(const std::string& program, const std::string& folder,
                              const ProgramOptions& options, pid_t test) {
     // Ends with the test process, however that ends; if it has already gone, do not start.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test) {
         _exit(Program::kNoExec);
     }
-    if (!options.overlayFolder.empty()) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount(options.overlayFolder.c_str(), options.hiddenFolder.c_str(), nullptr, MS_BIND,
-                  nullptr) != 0) {
-            _exit(Program::kNoOverlay);
-        }
+    if (!options.overlayFolder.empty() &&
+        !enterOverlay(options.overlayFolder, options.hiddenFolder)) {
+        _exit(Program::kNoOverlay);
     }
     if (chdir(folder.c_str()) != 0) {
         _exit(Program::kNoExec);
@@ -187,6 +218,16 @@ class XConnection {
 }
 
 }  // namespace
+
+bool canMakeOverlay() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(enterOwnNamespaces() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
 
 Program::Program(const std::string& program, const std::string& folder,
                  const ProgramOptions& options)
@@ -363,8 +404,8 @@ void Program::requestClose() {
 Screenshot Program::screenshot() {
     const std::string file = folder_ + "/shot.ppm";
     fs::remove(file);
-    commandOutput(
-        underTimeout("import -window " + std::to_string(window_) + " -depth 8 ppm:" + file));
+    commandOutput(underTimeout("import -window " + std::to_string(window_) + " -depth 8 " +
+                               shellWord("ppm:" + file)));
     return readPpm(file);
 }
 

@@ -35,9 +35,9 @@ struct ProgramOptions {
     // input and out.txt and err.txt in the folder for output and errors.
     enum Streams { kInputClosed, kOutputClosed, kAllClosed };
     Streams streams = kInputClosed;
-    // When set, the program sees this folder in place of `hiddenFolder`: it runs in a mount
-    // namespace of its own with the one bound over the other, so a shipped data folder can be
-    // replaced for this process alone. Needs root.
+    // When set, the program sees this folder in place of `hiddenFolder`: it runs in a user and
+    // a mount namespace of its own with the one bound over the other, so a shipped data folder
+    // can be replaced for this process alone. Needs no root where canMakeOverlay() holds.
     std::string overlayFolder;
     std::string hiddenFolder;
 };
@@ -109,6 +109,14 @@ class Program {
     unsigned long window_ = 0;  // the window found by waitForWindow
 };
 
+// True when this machine lets the test's user make the namespaces an overlay is made in (a
+// kernel may forbid user namespaces: user.max_user_namespaces 0, or Debian's
+// kernel.unprivileged_userns_clone 0 for a user who is not root).
+bool canMakeOverlay();
+// The reason a test that needs an overlay gives when it is skipped.
+constexpr const char* kNoOverlayReason =
+    "this user may not make a user and a mount namespace here (user.max_user_namespaces, "
+    "kernel.unprivileged_userns_clone), which replacing a shipped folder for one program needs";
 // The keycodes that the test's display holds down, as the server's keyboard state has them.
 std::vector<int> keysHeldDown();
 

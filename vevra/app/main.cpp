@@ -12,10 +12,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "vevra/app/command_line.h"
 #include "vevra/app/installed_programs.h"
 #include "vevra/app/shell.h"
+#include "vevra/gpu/read_back.h"
 #include "vevra/gpu/texture_names.h"
 
 namespace {
@@ -26,11 +28,21 @@ constexpr int kGridWidth = 10;
 constexpr int kGridHeight = 10;
 
 // The simulator of the options' grid, their iterations and their shell: the start camera,
-// the run and its dumps. Called with the window made, so that --fit sees its size.
+// the run and its dumps. Called with the window made, so that --fit sees its size. A dump
+// folder that cannot take files is said once, first, and the dumps then write none.
 Simulator* buildSimulator(const VevraOptions& options) {
+    std::string why;
+    const bool dumpFiles = dumpFolderWritable(kDumpFolder, why);
+    if (!dumpFiles) {
+        std::printf("Kan ikke skrive i %s (%s); tekstdumpene hoppes over\n", kDumpFolder,
+                    why.c_str());
+    }
     const int width = options.grid > 0 ? options.grid : kGridWidth;
     const int height = options.grid > 0 ? options.grid : kGridHeight;
     Simulator* sim = new Simulator(width, height);
+    if (!dumpFiles) {
+        sim->skipDumpFiles();
+    }
     if (options.iterations > 0) {
         sim->setIterations(options.iterations);
     }

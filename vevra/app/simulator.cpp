@@ -19,6 +19,7 @@
 #include "vevra/app/simulator_start.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
+#include "vevra/gpu/gl_entry_points.h"
 #include "vevra/gpu/gl_error.h"
 #include "vevra/gpu/pass_quad.h"
 #include "vevra/gpu/pass_state.h"
@@ -73,7 +74,10 @@ Simulator::Simulator(int width, int height)
       m_dt(kTimeStep),
       m_iterations(defaultIterations(width, height)),
       m_state(new PassState),
-      m_quad(new PassQuad(kPassZ)) {
+      m_quad(nullptr) {
+    // Before the first call through one of them: the buffer of the quad.
+    requireGlEntryPoints();
+    m_quad = new PassQuad(kPassZ);
     createPrograms();
     // Progress line read by users and the tests, like the spring lines below.
     printf("(%d, %d)\n", m_width, m_height);

@@ -105,10 +105,15 @@ class Simulator {
     // The particles of the role Pos as points, under the current camera.
     void tegn();
     // The fifteen dumps into ut-filer/, or into `folder` (ending with a '/').
+    // Each says "Skriver teksturer", the sign of a step, also when the files
+    // are skipped.
     void skrivTeksturer();
     void skrivTeksturer(const std::string& folder);
     // On by default; the step benchmark turns it off to time the passes alone.
     void setDumpEnabled(bool enabled) { m_dumpEnabled = enabled; }
+    // From now on the dumps write no files: the program has said once that
+    // their folder cannot take them.
+    void skipDumpFiles() { m_dumpFiles = false; }
     // While set, every pass of a step is recorded there; the step benchmark
     // replays them with a trivial program.
     void setPassLog(std::vector<PassRecord>* log);
@@ -238,4 +243,5 @@ class Simulator {
     QuadDraw m_quadDraw = QuadDraw::Buffered;
     std::vector<float> m_posBuffer;
     bool m_dumpEnabled = true;
+    bool m_dumpFiles = true;
 };

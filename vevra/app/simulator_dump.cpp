@@ -19,6 +19,9 @@ void Simulator::skrivTeksturer() {
 void Simulator::skrivTeksturer(const std::string& folder) {
     // Users, the tests and the scripts wait for this line as the sign of a step.
     printf("Skriver teksturer\n");
+    if (!m_dumpFiles) {
+        return;
+    }
     const int n = m_width * m_height;
     std::vector<float> buffer(kFloatsPerTexel * kBlockWidth * 3 * n);
     for (const roles::RoleRow& row : roles::kRoles) {

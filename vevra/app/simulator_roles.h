@@ -38,7 +38,7 @@ inline constexpr RoleRow kRoles[] = {
     {Simulator::kB1, 4, 1, kVector, kZero, "b1.txt"},
     {Simulator::kP, 5, 0, kVector, kZero, "P.txt"},
     {Simulator::kP1, 5, 1, kVector, kZero, "P1.txt"},
-    {Simulator::kVar, 8, 2, kVector, kUndefined, "Var.txt"},
+    {Simulator::kVar, 8, 2, kVector, kZero, "Var.txt"},
     {Simulator::kQS, 7, 2, kVector, kUndefined, "QS.txt"},
     {Simulator::kDV, 9, 1, kVector, kUndefined, "DV.txt"},
     {Simulator::kPosFoer, 2, 1, kVector, kPositions, "PosFoer.txt"},

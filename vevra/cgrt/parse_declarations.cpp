@@ -73,7 +73,6 @@ void Parser::parseFunction(ValueType returnType, const Token& name) {
     m_globals[name.text] = Global{true, m_functions.size(), name.line, std::nullopt};
     m_current = &f;
     m_work = 0;
-    m_repeats = 1;
     m_condition = 0;
     m_longest = 0;
     openScope();
@@ -192,7 +191,7 @@ Declaration Parser::parseDeclaration() {
             declaration.glsl += " = " + init.glsl;
             // The '=' is an operation of the chain, as an assignment's.
             countTerms(1);
-            chain = addCost(init.chain, m_repeats);
+            chain = addCost(init.chain, 1);
             m_longest = std::max(m_longest, chain);
             value = asDeclared(type.type == ValueType::Int, init.value);
         } else if (readOnly) {

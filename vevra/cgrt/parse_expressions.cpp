@@ -273,16 +273,17 @@ std::string Parser::parseCall(const Token& name) {
     const Function& f = m_functions[callee];
     // The call's value, and its out and inout arguments, need the
     // arguments and then the callee's own chain; the callee is inlined
-    // here with all its terms.
+    // here with all its terms. The arguments, like every expression, start
+    // from the conditions before them.
     countTerms(1);
     countTerms(f.inlinedTerms);
     const ExpressionCost outer = m_expression;
     m_expression = {};
     const std::vector<std::string> args = parseArguments();
     const size_t arguments =
-        addCost(m_expression.inputs, multiplyCost(m_expression.operators, m_repeats));
+        addCost(std::max(m_condition, m_expression.inputs), m_expression.operators);
     m_expression = outer;
-    readChain(addCost(arguments, multiplyCost(f.chain, m_repeats)));
+    readChain(addCost(arguments, f.chain));
     const std::vector<Param>& params = f.params;
     checkArity(name, params.size(), args.size());
     for (size_t i = 0; i < args.size(); ++i) {

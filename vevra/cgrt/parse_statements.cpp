@@ -1,6 +1,8 @@
 // Statements, blocks, and loops that count; see parser.h.
 #include "vevra/cgrt/parser.h"
 
+#include <optional>
+
 #include "vevra/cgrt/loop_count.h"
 
 namespace cgrt {
@@ -22,26 +24,20 @@ void Parser::parseStatementsUntilBrace(std::string& out, int indent) {
 }
 
 void Parser::parseBlock(std::string& out, int indent) {
-    NestingGuard guard(*this);
-    expect("{", "to begin a block");
-    openScope();
-    indentTo(out, indent);
-    out += "{\n";
-    parseStatementsUntilBrace(out, indent + 1);
-    indentTo(out, indent);
-    out += "}\n";
-    closeScope();
-}
-
-void Parser::parseSubStatement(std::string& out, int indent) {
-    if (isPunct("{")) {
-        parseBlock(out, indent);
-        return;
+    std::optional<NestingGuard> guard;
+    const bool braced = isPunct("{");
+    if (braced) {
+        guard.emplace(*this);
+        next();
     }
     openScope();
     indentTo(out, indent);
     out += "{\n";
-    parseStatement(out, indent + 1);
+    if (braced) {
+        parseStatementsUntilBrace(out, indent + 1);
+    } else {
+        parseStatement(out, indent + 1);
+    }
     indentTo(out, indent);
     out += "}\n";
     closeScope();
@@ -66,13 +62,13 @@ void Parser::parseStatement(std::string& out, int indent) {
         m_condition = std::max(m_condition, condition.chain);
         out += "if (" + condition.glsl + ")\n";
         expect(")", "after the condition");
-        parseSubStatement(out, indent);
+        parseBlock(out, indent);
         if (isWord("else")) {
             next();
             countTerms(1);
             indentTo(out, indent);
             out += "else\n";
-            parseSubStatement(out, indent);
+            parseBlock(out, indent);
         }
     } else if (isWord("for")) {
         next();
@@ -131,14 +127,11 @@ void Parser::parseFor(std::string& out, int indent) {
         failAt(lineBefore(), count.error);
     }
     const size_t iterations = static_cast<size_t>(count.iterations);
-    // The condition and the step count once per iteration and once more,
-    // for the test that ends the loop.
-    m_work = addCost(startWork, multiplyCost(m_work - startWork, iterations + 1));
     Local& k = local(counter);
     k.access = Access::Counter;
     k.depth = 0;
     out += header;
-    parseLoopBody(out, indent, iterations);
+    parseLoopBody(out, indent, startWork, iterations);
     closeScope();
 }
 

@@ -232,9 +232,9 @@ class Parser {
 
     // ---- cost (parser_cost.cpp, program_cost.h) ----
 
-    // Terms of the function or constant being read, once per iteration of
-    // the loops around them.
-    void countTerms(size_t terms) { m_work = addCost(m_work, multiplyCost(terms, m_repeats)); }
+    // Terms of the function or constant being read, as written: a loop
+    // multiplies what its body counted when it ends (repeatLoop).
+    void countTerms(size_t terms) { m_work = addCost(m_work, terms); }
 
     // An operator, or a call of an intrinsic or a constructor: a term, and a
     // level of the expression's chain.
@@ -248,11 +248,29 @@ class Parser {
     // The chain of the expression begun last; every local it writes gets it.
     size_t endExpression();
 
-    // The body, once per iteration: its terms, and in its chains every
-    // operation, as if it were written out that many times. It starts from
-    // the longest chain before it, and whatever follows the loop, which may
-    // need what it computed, from the longest chain in it (program_cost.h).
-    void parseLoopBody(std::string& out, int indent, size_t iterations);
+    // Where a loop began: the terms before its condition and step, those
+    // before its body, and the chain its body starts from.
+    struct LoopStart {
+        size_t header;
+        size_t body;
+        size_t chain;
+    };
+
+    // The body of a loop whose condition and step were counted from
+    // `headerStart` terms on: read once, starting from the longest chain
+    // before it, then repeated (repeatLoop).
+    void parseLoopBody(std::string& out, int indent, size_t headerStart, size_t iterations);
+
+    // The one place where a loop's iterations multiply its cost, whatever
+    // the body holds (expressions, calls, nested loops, each counted once
+    // as written): the condition and step once per iteration and once
+    // more, the body's terms once per iteration, and the longest chain and
+    // the conditions as if the body were written out that many times, each
+    // copy starting where the one before ended. Whatever follows the loop,
+    // which may need what it computed, starts from the longest chain in it
+    // (program_cost.h), so the chains of the locals the body wrote, never
+    // longer, need no lengthening of their own.
+    void repeatLoop(const LoopStart& start, size_t iterations);
 
     // Fails at the first constant or function of the program that brings
     // its cost past a limit, in the order they are compiled; the entry counts
@@ -287,11 +305,11 @@ class Parser {
     // opening brace is already consumed; they share the innermost scope.
     void parseStatementsUntilBrace(std::string& out, int indent);
 
+    // A block, or one statement in its place (the body of if, else and
+    // for): a scope of its own either way, written as a block so that a
+    // lone declaration there stays valid GLSL. Only a block counts as a
+    // level of nesting; the statement counts its own.
     void parseBlock(std::string& out, int indent);
-
-    // The body of if, else and for, always emitted as a block of its
-    // own so that a lone declaration there stays valid GLSL.
-    void parseSubStatement(std::string& out, int indent);
 
     void parseStatement(std::string& out, int indent);
 
@@ -367,15 +385,15 @@ class Parser {
     int m_nesting = 0;
     int m_terms = 0;  // of the expression being parsed, against kMaxTerms
     // The cost of what is being read (program_cost.h): the terms of the
-    // function or constant, the iterations of the loops around, the chain of
-    // its conditions so far and its longest chain, the operators and inputs
-    // of the expression and the locals it writes.
+    // function or constant, the chain of its conditions so far and its
+    // longest chain, the operators and inputs of the expression and the
+    // locals it writes; within a loop's body, as if it ran once, until the
+    // loop ends (repeatLoop).
     struct ExpressionCost {
         size_t inputs = 0;
         size_t operators = 0;
     };
     size_t m_work = 0;
-    size_t m_repeats = 1;
     size_t m_condition = 0;
     size_t m_longest = 0;
     ExpressionCost m_expression;

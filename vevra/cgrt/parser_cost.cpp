@@ -17,8 +17,8 @@ void Parser::beginExpression() {
 }
 
 size_t Parser::endExpression() {
-    const size_t chain = addCost(std::max(m_condition, m_expression.inputs),
-                                 multiplyCost(m_expression.operators, m_repeats));
+    const size_t chain =
+        addCost(std::max(m_condition, m_expression.inputs), m_expression.operators);
     for (const std::string& name : m_written) {
         Local& written = local(name);
         written.depth = std::max(written.depth, chain);
@@ -28,15 +28,28 @@ size_t Parser::endExpression() {
     return chain;
 }
 
-void Parser::parseLoopBody(std::string& out, int indent, size_t iterations) {
-    const size_t outerRepeats = m_repeats;
-    m_repeats = multiplyCost(m_repeats, iterations);
-    // The body starts from the longest chain before it, so that the longest
-    // chain in it bounds every chain of the body written out.
+void Parser::parseLoopBody(std::string& out, int indent, size_t headerStart, size_t iterations) {
     m_condition = std::max(m_condition, m_longest);
-    parseSubStatement(out, indent);
+    const LoopStart start{headerStart, m_work, m_condition};
+    parseBlock(out, indent);
+    repeatLoop(start, iterations);
+}
+
+void Parser::repeatLoop(const LoopStart& start, size_t iterations) {
+    const size_t header = start.body - start.header;
+    const size_t body = m_work - start.body;
+    m_work = addCost(start.header,
+                     addCost(multiplyCost(header, iterations + 1), multiplyCost(body, iterations)));
+
+    // Every chain the body lengthened is at least the one it started from.
+    const auto writtenOut = [&](size_t& chain) {
+        if (chain > start.chain) {
+            chain = addCost(start.chain, multiplyCost(chain - start.chain, iterations));
+        }
+    };
+    writtenOut(m_longest);
+    writtenOut(m_condition);
     m_condition = std::max(m_condition, m_longest);
-    m_repeats = outerRepeats;
 }
 
 ProgramCost Parser::checkCost(size_t entry, const std::vector<bool>& reached) const {

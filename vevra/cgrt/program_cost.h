@@ -39,10 +39,10 @@ namespace cgrt {
 // compiler (llvmpipe); LANGUAGE.md gives the measured time and memory.
 constexpr std::size_t kMaxInlinedTerms = 100000;
 constexpr std::size_t kMaxDependencyChain = 5000;  // operations
-// The file-level constants of a program, in terms. Each costs the compiler
-// about 35 us whether it is used or not (3.0 s for 4000 constants in each of
-// the 21 programs that include gitter.cg), so they are held far below the
-// terms of the functions: 10000 terms are some 1100 constants.
+// The file-level constants of a program, in terms. Each is compiled into
+// every program that includes it, used or not (LANGUAGE.md gives what that
+// costs), so they are held far below the terms of the functions: 10000 terms
+// are some 1100 constants.
 constexpr std::size_t kMaxConstantTerms = 10000;
 
 // Costs stop growing here, well past every limit, so that sums and products

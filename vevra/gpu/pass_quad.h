@@ -4,9 +4,9 @@
 //
 // The corners, their order and their coordinates are those the passes drew
 // between glBegin and glEnd, so a pass rasterises the same fragments with the
-// same coordinates. Drawn from the buffer, the step at N = 10 takes about 0.9
-// of the time it took (docs/performance.md, "The GPU step beside its pass
-// floor").
+// same coordinates. Drawn from the buffer, a step takes less time than with
+// the calls between glBegin and glEnd (docs/performance.md, "The GPU step
+// beside its pass floor").
 #pragma once
 
 #include <GL/glew.h>

@@ -8,7 +8,8 @@
 // still costs the software renderer something (a program bind changes the
 // pipeline's stage, an upload dirties the program's constants). What
 // it cannot save is the framebuffer or draw-buffer change of nearly every
-// pass: llvmpipe ends and rasterises its scene there, some 5 us a pass.
+// pass: llvmpipe ends and rasterises its scene there (docs/performance.md,
+// "vevra's step benchmark", gives what that costs).
 //
 // What is remembered holds only while nobody else touches the state, so it is
 // kept between begin() and end() (a PassScope) and forgotten at both ends;

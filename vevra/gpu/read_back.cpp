@@ -1,6 +1,10 @@
 // Read-back of render targets and the text dump of a texture.
 #include "vevra/gpu/read_back.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +35,24 @@ void removeDumpLeftoversOnce(const std::string& folder) {
 }
 
 }  // namespace
+
+bool dumpFolderWritable(const std::string& folder, std::string& why) {
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        why = std::strerror(ENOTDIR);
+        return false;
+    }
+    // The effective ids decide, as they do when the dump opens its files.
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
 
 void lesTekstur(GLuint fbo, GLenum attachment, int width, int height, float* buffer) {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);

@@ -5,7 +5,9 @@
 // memory order (blue, green, red, alpha) to three decimals. Dumps go into the
 // folder kDumpFolder under the working directory; the program never creates
 // it. Each dump file is replaced whole (whole_file.h); one that cannot be
-// created or written is reported and keeps its old content.
+// created or written is reported and keeps its old content. A program can ask
+// first whether the folder takes files at all (dumpFolderWritable) and say so
+// once, instead of fifteen failures at every step.
 #pragma once
 
 #include <GL/glew.h>
@@ -14,6 +16,10 @@
 
 // Prefix of every dump path, relative to the working directory.
 constexpr const char* kDumpFolder = "ut-filer/";
+
+// True when `folder` is a folder in which the process may create files; when
+// not, `why` is the reason as strerror gives it ("No such file or directory").
+bool dumpFolderWritable(const std::string& folder, std::string& why);
 
 // Reads the whole width x height texture on attachment of fbo into buffer,
 // which holds at least 4 * width * height floats. fbo stays bound.

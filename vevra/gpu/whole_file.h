@@ -8,7 +8,7 @@
 // holding the old content, is removed. An exchange rather than a rename over
 // the target, because on ext4 a rename that replaces a file forces the new
 // file's data to be written out at that moment (its guard for applications
-// that do not sync), which made this four times slower for a dump. Without
+// that do not sync), which made a dump several times slower. Without
 // that flush the new content reaches the disk with the ordinary writeback: a
 // power failure before it can leave an empty file, while a killed process
 // cannot. Where exchanging is not possible (no file yet to exchange with, or

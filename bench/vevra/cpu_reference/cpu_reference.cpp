@@ -14,8 +14,20 @@ Vec minus(const Vec& a, const Vec& b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
+// The GPU step's bound below which a scalar of the solve counts as zero: a
+// quotient of which either term is below it is 0, so that a solve whose
+// residual is spent leaves its iterate as it is.
+constexpr double kZeroBound = 1e-30;
+
 double quotient(double numerator, double denominator) {
-    return denominator == 0.0 ? 0.0 : numerator / denominator;
+    if (std::abs(numerator) < kZeroBound || std::abs(denominator) < kZeroBound) {
+        return 0.0;
+    }
+    return numerator / denominator;
+}
+
+double reciprocal(double a) {
+    return a == 0.0 ? 0.0 : 1.0 / a;
 }
 
 // The scalar product over all particles.
@@ -150,7 +162,7 @@ void Sheet::step() {
     for (int p = 0; p < n; ++p) {
         for (int e = 0; e < 3; ++e) {
             P[p][e] = A[p][0][e][e];
-            P1[p][e] = quotient(1.0, P[p][e]);
+            P1[p][e] = reciprocal(P[p][e]);
         }
     }
     auto preconditioned = [&](const std::vector<Vec>& r) {

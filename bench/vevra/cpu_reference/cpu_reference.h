@@ -2,7 +2,9 @@
 // GPU passes compute: the same springs (every particle to each neighbour
 // within two columns and two rows), the same forces and Jacobians, the same
 // filtered Jacobi-preconditioned conjugate-gradient solve with a fixed
-// iteration count and the same guard (a quotient with denominator 0 is 0),
+// iteration count and the same guards (a zero diagonal entry has the
+// reciprocal 0; a quotient of the iteration of which either term is below
+// 1e-30 is 0),
 // and the same damped integration. It is written independently of the
 // programs, from the equations, so that a whole GPU step can be checked
 // against it.

@@ -16,6 +16,7 @@
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/tunables.h"
 #include "scratch_folder.h"
+#include "shell_word.h"
 #include "wait.h"
 
 namespace {
@@ -29,7 +30,7 @@ struct ToolRun {
 // standard error is dropped, or read with the output.
 ToolRun run(const std::string& arguments, bool withErrors = false,
             const std::string& environment = "") {
-    const std::string command = "env " + environment + " " + std::string(LINTOR_BENCH) + " " +
+    const std::string command = "env " + environment + " " + shellWord(LINTOR_BENCH) + " " +
                                 arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     ToolRun result{-1, ""};
@@ -76,10 +77,12 @@ TEST(LintorBenchTest, BadArgumentsAreRefusedWithStatusTwo) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "lintor-bench " CLOTH_VERSION "\n");
 
+    // Refused before the sheet is built: nothing but the refusal, on either stream.
     const ToolRun refused = run("--press AR", true);
-    EXPECT_NE(refused.out.find("lintor-bench: 'R' in --press is not a tuning key\n"),
-              std::string::npos)
-        << refused.out;
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out,
+              "lintor-bench: 'R' in --press is not a tuning key\n"
+              "Try 'lintor-bench --help' for more information.\n");
 }
 
 TEST(LintorBenchTest, TimingPrintsMedianAndMinimum) {
@@ -164,7 +167,7 @@ TEST(LintorBenchTest, NeitherMeasuringNorNineGivenSweepsNorTheRebuildChangeTheDu
     ASSERT_EQ(lines(plain).size(), 400u);
     EXPECT_EQ(run("--steps 40 --sweeps 9 --dump").out, plain);
     EXPECT_EQ(run("--steps 40 --rebuild --dump").out, plain);
-    EXPECT_EQ(run("--steps 40 --trace " + (folder / "t.csv") + " --dump").out, plain);
+    EXPECT_EQ(run("--steps 40 --trace " + shellWord(folder / "t.csv") + " --dump").out, plain);
     EXPECT_NE(run("--steps 40 --sweeps 10 --dump").out, plain);
 }
 
@@ -233,6 +236,8 @@ TEST(LintorBenchTest, TheTraceEndsWithTheGradeAndItsMeasures) {
         EXPECT_EQ(traceSteps(all).size(), 300u);
         EXPECT_EQ(all.back().rfind(c.closing, 0), 0u) << all.back();
         EXPECT_NE(all.back().find("; 300 steps)"), std::string::npos) << all.back();
+        // The closing line ends with its line end, as every line of the file does.
+        EXPECT_EQ(r.out.back(), '\n');
     }
 }
 
@@ -297,18 +302,30 @@ TEST(LintorBenchTest, TheToleranceModeReachesItsToleranceOrSaysItDidNot) {
     EXPECT_EQ(all.back().find("not reached"), std::string::npos) << all.back();
 
     // Five sweeps a step are too few: the steps that missed are counted in the closing line.
-    const ToolRun capped = run("--tolerance 0.001 --max-sweeps 5 --steps 30 --trace -");
-    const std::vector<std::string> cappedLines = lines(capped.out);
-    int missed = 0;
-    for (const TraceStep& s : traceSteps(cappedLines)) {
-        missed += s.residual > 0.001;
-        EXPECT_LE(s.sweeps, 5);
+    // Twenty miss on one step of the first twenty, which counts all the same.
+    const struct {
+        int cap;
+        int steps;
+        int fewestMissed, mostMissed;
+    } capped[] = {{5, 30, 11, 30}, {20, 20, 1, 1}};
+    for (const auto& c : capped) {
+        SCOPED_TRACE(std::to_string(c.cap) + " sweeps at the most");
+        const ToolRun cappedRun = run("--tolerance 0.001 --max-sweeps " + std::to_string(c.cap) +
+                                      " --steps " + std::to_string(c.steps) + " --trace -");
+        const std::vector<std::string> cappedLines = lines(cappedRun.out);
+        int missed = 0;
+        for (const TraceStep& s : traceSteps(cappedLines)) {
+            missed += s.residual > 0.001;
+            EXPECT_LE(s.sweeps, c.cap);
+        }
+        EXPECT_GE(missed, c.fewestMissed);
+        EXPECT_LE(missed, c.mostMissed);
+        EXPECT_NE(cappedLines.back().find("; the tolerance was not reached within " +
+                                          std::to_string(c.cap) + " sweeps on " +
+                                          std::to_string(missed) + " steps"),
+                  std::string::npos)
+            << cappedLines.back();
     }
-    EXPECT_GT(missed, 10);
-    EXPECT_NE(cappedLines.back().find("; the tolerance was not reached within 5 sweeps on " +
-                                      std::to_string(missed) + " steps"),
-              std::string::npos)
-        << cappedLines.back();
 }
 
 // Standard output redirected to a file, and the trace given that file's name or /dev/stdout:
@@ -321,9 +338,10 @@ TEST(LintorBenchTest, ATraceNamingStandardOutputsFileIsStandardOutput) {
     const std::string file = folder / "out.csv";
     for (const std::string& name : {std::string("/dev/stdout"), file}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(run("--steps 3 --trace " + name + " > " + file).status, 0);
+        EXPECT_EQ(run("--steps 3 --trace " + shellWord(name) + " > " + shellWord(file)).status, 0);
         EXPECT_EQ(folder.read("out.csv"), traced);
-        EXPECT_EQ(run("--steps 3 --dump --trace " + name + " > " + file).status, 2);
+        EXPECT_EQ(
+            run("--steps 3 --dump --trace " + shellWord(name) + " > " + shellWord(file)).status, 2);
         EXPECT_EQ(folder.read("out.csv"), "");
     }
 }

@@ -45,9 +45,11 @@ std::string runBench(const std::vector<std::string>& arguments) {
 }
 
 TEST(VevraBench, TracesEveryStepAndEndsWithTheRunsGrade) {
-    const std::vector<std::string> lines =
-        linesOf(runBench({"--steps", "3", "--trace", "-", "--iterations", "12"}));
+    const std::string trace = runBench({"--steps", "3", "--trace", "-", "--iterations", "12"});
+    const std::vector<std::string> lines = linesOf(trace);
     ASSERT_EQ(lines.size(), 6u);
+    // The closing line ends with its line end, as every line of the file does.
+    EXPECT_EQ(trace.back(), '\n');
     EXPECT_EQ(lines[0], "# grid 10 x 10, 12 iterations a step");
     EXPECT_EQ(lines[1],
               "step,residual,relative_residual,fastest_m_per_s,farthest_m,largest_strain");

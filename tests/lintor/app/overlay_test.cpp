@@ -1,5 +1,6 @@
-// The overlay's texts: the value lines in their order with their formats, and the frame-rate
-// text renewed once per whole second with the frames counted since the previous renewal.
+// The overlay's texts: the value lines in their order with their formats, the info and solve
+// lines, and the frame-rate text renewed once per whole second with the frames counted since
+// the previous renewal.
 #include "lintor/app/overlay.h"
 
 #include <gtest/gtest.h>
@@ -44,15 +45,15 @@ TEST_F(OverlayTest, ValueLinesShowTheCurrentValues) {
 TEST_F(OverlayTest, TheSolveLineShowsTheLastStepsSweepsAndResidual) {
     OverlayLine line;
     formatSolveLine(line);
-    EXPECT_EQ(line.line, 6);
-    EXPECT_STREQ(line.text, "sweeps     = -        residual   = -   (9 a step)   smooth");
+    EXPECT_EQ(line.line, 7);
+    EXPECT_STREQ(line.text, "sweeps     = -        residual   = -   (9 a step)");
 
     solveOptions.settings.sweeps = 12;
     fabric.stepCount = 1;
     lastSolve.sweeps = 12;
     lastSolve.residual = 0.0123;
     formatSolveLine(line);
-    EXPECT_STREQ(line.text, "sweeps     = 12       residual   = 1.23e-02   (12 a step)   smooth");
+    EXPECT_STREQ(line.text, "sweeps     = 12       residual   = 1.23e-02   (12 a step)");
 
     solveOptions.settings.tolerance = 0.001;
     solveOptions.settings.maxSweeps = 1000;
@@ -60,8 +61,7 @@ TEST_F(OverlayTest, TheSolveLineShowsTheLastStepsSweepsAndResidual) {
     lastSolve.residual = 0.00098;
     formatSolveLine(line);
     EXPECT_STREQ(line.text,
-                 "sweeps     = 40       residual   = 9.80e-04   (tolerance 0.001, at most 1000)   "
-                 "smooth");
+                 "sweeps     = 40       residual   = 9.80e-04   (tolerance 0.001, at most 1000)");
 
     lastSolve.sweeps = 1000;
     lastSolve.residual = 0.5;
@@ -69,35 +69,50 @@ TEST_F(OverlayTest, TheSolveLineShowsTheLastStepsSweepsAndResidual) {
     formatSolveLine(line);
     EXPECT_STREQ(line.text,
                  "sweeps     = 1000     residual   = 5.00e-01   (tolerance 0.001 not reached in "
-                 "1000)   smooth");
+                 "1000)");
 }
 
-// The grade so far ends the solve line, after the strain limit's band; a divergence is told
-// once on standard output, and again only after R.
-TEST_F(OverlayTest, TheSolveLineShowsTheGradeAndADivergenceIsToldOnce) {
+// The info line: the step, the simulated time and the grade so far, "-" until a step has been
+// graded, at start and again after R or C. A divergence is told once on standard output, and
+// again only after the reset; the solve line then reads the residual that is not a number as
+// the divergence.
+TEST_F(OverlayTest, TheInfoLineShowsStepTimeAndGradeAndADivergenceIsToldOnce) {
     solveOptions.settings.strainBand = 0.05;
     lastSolve.sweeps = 9;
     lastSolve.residual = 0.5;
-    OverlayLine line;
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run == 0 ? "first run" : "after R");
+    OverlayLine info;
+    OverlayLine solve;
+    for (const char reset : {'r', 'c'}) {
+        SCOPED_TRACE(std::string("then ") + reset);
+        formatInfoLine(info);
+        EXPECT_EQ(info.line, 6);
+        EXPECT_STREQ(info.text, "step       = 0        time       = 0.00 s   grade      = -");
         fabric.stepCount = 1;
+        fabric.time = 0.01;
         watchStep(lastSolve);
-        formatSolveLine(line);
-        EXPECT_STREQ(line.text,
-                     "sweeps     = 9        residual   = 5.00e-01   (9 a step)   strain limit "
-                     "0.05   smooth");
+        formatInfoLine(info);
+        EXPECT_STREQ(info.text, "step       = 1        time       = 0.01 s   grade      = smooth");
+
         fabric.x(3 * 200) = std::nan("");
         testing::internal::CaptureStdout();
+        fabric.stepCount = 2;
         watchStep(lastSolve);
+        fabric.stepCount = 123;
+        fabric.time = 1.234;
         watchStep(lastSolve);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "Duken divergerte i steg 2: en verdi er ikke endelig\n");
-        formatSolveLine(line);
-        EXPECT_NE(std::string(line.text).find("strain limit 0.05   diverged at step 2"),
-                  std::string::npos)
-            << line.text;
-        keyboard('r', 0, 0);
+        formatInfoLine(info);
+        EXPECT_STREQ(info.text,
+                     "step       = 123      time       = 1.23 s   grade      = diverged at step 2");
+        lastSolve.residual = std::nan("");
+        formatSolveLine(solve);
+        EXPECT_EQ(solve.line, 7);
+        EXPECT_STREQ(
+            solve.text,
+            "sweeps     = 9        residual   = diverged   (9 a step)   strain limit 0.05");
+        lastSolve.residual = 0.5;
+        keyboard(reset, 0, 0);
     }
 }
 

@@ -28,6 +28,12 @@ const Mat3* findBlock(const SMatrise& m, int i, int j) {
     return nullptr;
 }
 
+// The force evaluation, with its blocks written out for the test to read.
+void evaluate(Fabric& f) {
+    f.beregnF();
+    f.writeMatrices();
+}
+
 void place(Fabric& f, int p, double x, double y, double z) {
     f.x(3 * p) = x;
     f.x(3 * p + 1) = y;
@@ -64,7 +70,7 @@ TEST(ForcesTest, TheSheetAtRestFeelsOnlyGravityAndHasOneBlockPerPair) {
     const auto sheet = freshSheet();
     Fabric& f = *sheet;
     f.w = 2.0;
-    f.beregnF();
+    evaluate(f);
     for (int p = 0; p < 400; ++p) {
         EXPECT_NEAR(f.F(3 * p), 0.0, 1e-3) << p;
         EXPECT_NEAR(f.F(3 * p + 1), 0.0, 1e-3) << p;
@@ -75,7 +81,7 @@ TEST(ForcesTest, TheSheetAtRestFeelsOnlyGravityAndHasOneBlockPerPair) {
 
     // A second evaluation rebuilds rather than accumulates.
     const double before = findBlock(f.dFdx, 40, 40)->m[0];
-    f.beregnF();
+    evaluate(f);
     EXPECT_EQ(findBlock(f.dFdx, 40, 40)->m[0], before);
     EXPECT_EQ(blockCount(f.dFdx), 6100);
 }
@@ -107,7 +113,7 @@ TEST(ForcesTest, OneSpringPullsItsEndsTogetherAndDampsTheirRelativeSpeed) {
         addSpring(*f, STRETCH, 0, 1, 1.0);
         place(*f, 1, c.bx, 0, 0);
         f->v(3) = c.vbx;
-        f->beregnF();
+        evaluate(*f);
 
         EXPECT_NEAR(f->F(0), c.forceOnAx, 1e-6);
         EXPECT_NEAR(f->F(3), -c.forceOnAx, 1e-6);
@@ -151,7 +157,7 @@ TEST(ForcesTest, AnObliqueSpringHasTheFullBlocksWorkedOutByHand) {
     place(*f, a, 1, 1, 0);
     place(*f, b, 2, 3, 2);
     f->v(3 * b + 2) = 3.0;
-    f->beregnF();
+    evaluate(*f);
 
     const double forceOnA[3] = {11.0 / 3, 22.0 / 3, 22.0 / 3};
     for (int k = 0; k < 3; ++k) {
@@ -189,7 +195,7 @@ TEST(ForcesTest, CoincidentEndsGiveNoForceAndTheHugeDiagonalTerm) {
     STRETCH_KD = 3;
     addSpring(*f, STRETCH, 0, 1, 0.5);
     f->v(3) = 1.0;
-    f->beregnF();
+    evaluate(*f);
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(f->F(k), 0.0) << k;
     }
@@ -228,18 +234,18 @@ TEST(ForcesTest, ConstantsAreReadByKindAtEveryEvaluation) {
     addSpring(*f, BEND, 0, 2, 1.0);
     addSpring(*f, SHEAR, 0, 3, 1.0);
     addSpring(*f, 7, 0, 4, 1.0);  // no kind of ours: no force
-    f->beregnF();
+    evaluate(*f);
     EXPECT_NEAR(f->F(0), 1 + 2 + 4, 1e-9);
     EXPECT_EQ(blockCount(f->dFdx), 5 + 2 * 4);
 
     SHEAR_KS = 40;
-    f->beregnF();
+    evaluate(*f);
     EXPECT_NEAR(f->F(0), 1 + 2 + 40, 1e-9);
     EXPECT_NEAR(f->F(9), -40, 1e-9);
 
     // A spring added between evaluations brings its blocks with it.
     addSpring(*f, STRETCH, 1, 2, 1.0);
-    f->beregnF();
+    evaluate(*f);
     EXPECT_EQ(blockCount(f->dFdx), 5 + 2 * 5);
     EXPECT_NE(findBlock(f->dFdx, 2, 1), nullptr);
 }
@@ -249,7 +255,7 @@ TEST(ForcesTest, BlocksExistOnlyForSprungParticlesAndBadSpringsAreFatal) {
     auto f = bareFabric(3);
     place(*f, 1, 1.0, 0.0, 0.0);
     addSpring(*f, STRETCH, 0, 1, 1.0);
-    f->beregnF();
+    evaluate(*f);
     EXPECT_EQ(blockCount(f->dFdx), 4);
     EXPECT_EQ(f->dFdx.rows[2], nullptr);
     EXPECT_EQ(f->F(8), 9.81);

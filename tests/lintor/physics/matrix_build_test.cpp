@@ -1,12 +1,14 @@
-// The step keeps its matrices' blocks from one step to the next; clearing and
-// rebuilding them every step, as MatrixBuild::Rebuilt does, is the reference.
-// Two sheets, one of each, step side by side and must hold the same state and
-// the same blocks, bit for bit, in every matrix: through the first steps,
-// which lay the blocks out, through changes of the pattern between steps
-// (a new spring, and blocks a caller adds or takes away), and through the
-// steps after each, which keep the blocks again.
+// The step runs on a compact layout of its own; the literal step on the
+// containers, cleared and rebuilt every step (MatrixBuild::Rebuilt), is its
+// reference. Two sheets, one of each, step side by side and must hold the
+// same state and, once the compact sheet writes its matrices out, the same
+// blocks bit for bit in every matrix: under every solve option, and through
+// changes between steps of the springs (a new one, a second one on a pair,
+// one from a particle to itself, which the layout does not take), of the
+// constants and of the mass.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -41,20 +43,70 @@ bool sameBlocks(const SMatrise& a, const SMatrise& b) {
     return true;
 }
 
-void expectSame(const Fabric& kept, const Fabric& rebuilt) {
-    EXPECT_TRUE(sameBits(kept.x, rebuilt.x));
-    EXPECT_TRUE(sameBits(kept.v, rebuilt.v));
-    EXPECT_TRUE(sameBits(kept.F, rebuilt.F));
+bool finite(const Array& a) {
+    for (int k = 0; k < a.size; ++k) {
+        if (!std::isfinite(a(k))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool empty(const SMatrise& m) {
+    for (int i = 0; i < m.nRows; ++i) {
+        if (m.rows[i] != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void expectSame(Fabric& compact, const Fabric& literal) {
+    EXPECT_TRUE(sameBits(compact.x, literal.x));
+    EXPECT_TRUE(sameBits(compact.v, literal.v));
+    EXPECT_TRUE(sameBits(compact.F, literal.F));
+    EXPECT_TRUE(sameBits(compact.acc, literal.acc));
+    EXPECT_TRUE(sameBits(compact.rhs, literal.rhs));
+    compact.writeMatrices();
     const struct {
         const char* name;
         const SMatrise Fabric::*matrix;
-    } matrices[] = {{"dF/dx", &Fabric::dFdx},    {"dF/dv", &Fabric::dFdv},
-                    {"h dF/dv", &Fabric::hdFdv}, {"h^2 dF/dx", &Fabric::h2dFdx},
-                    {"sum", &Fabric::dFsum},     {"A", &Fabric::A}};
+    } matrices[] = {{"dF/dx", &Fabric::dFdx},
+                    {"dF/dv", &Fabric::dFdv},
+                    {"h dF/dv", &Fabric::hdFdv},
+                    {"h^2 dF/dx", &Fabric::h2dFdx},
+                    {"sum", &Fabric::dFsum},
+                    {"A", &Fabric::A},
+                    {"M", &Fabric::M}};
     for (const auto& m : matrices) {
-        EXPECT_TRUE(sameBlocks(kept.*m.matrix, rebuilt.*m.matrix)) << m.name;
+        EXPECT_TRUE(sameBlocks(compact.*m.matrix, literal.*m.matrix)) << m.name;
     }
 }
+
+SolveSettings settings(int sweeps, double tolerance = 0.0, int maxSweeps = 0,
+                       bool measureResidual = false, double strainBand = 0.0) {
+    SolveSettings s;
+    s.sweeps = sweeps;
+    s.tolerance = tolerance;
+    s.maxSweeps = maxSweeps;
+    s.measureResidual = measureResidual;
+    s.strainBand = strainBand;
+    return s;
+}
+
+const struct {
+    const char* name;
+    SolveSettings solve;
+} kSolves[] = {
+    {"nine sweeps", SolveSettings()},
+    {"one sweep, the first also the last", settings(1)},
+    {"two sweeps", settings(2)},
+    {"no sweep", settings(0)},
+    {"nine sweeps and the residual", settings(9, 0.0, 0, true)},
+    {"a tolerance", settings(9, 1e-4, 1000)},
+    {"a tolerance the cap cuts short", settings(9, 1e-12, 3)},
+    {"the strain limit", settings(9, 0.0, 0, false, 0.05)},
+};
 
 // A change made to both sheets between two steps.
 struct Change {
@@ -65,32 +117,32 @@ struct Change {
 const Change kChanges[] = {
     {"none", [](Fabric&) {}},
     {"a new spring", [](Fabric& f) { addSpring(f, BEND, 0, f.mesh.vertexCount - 1, 1.0); }},
+    {"a second spring on a pair",
+     [](Fabric& f) { addSpring(f, SHEAR, f.mesh.vertexCount - 1, 0, 0.5); }},
+    {"stiffer shear springs and a heavier sheet",
+     [](Fabric& f) {
+         SHEAR_KS *= 1.5;
+         f.w *= 1.1;
+     }},
     {"a block added to dF/dx", [](Fabric& f) { f.dFdx(1, f.mesh.vertexCount - 2); }},
-    {"dF/dv cleared", [](Fabric& f) { f.dFdv.clear(); }},
-    {"a block added to A", [](Fabric& f) { f.A(2, f.mesh.vertexCount - 1); }},
-    {"h dF/dv and the sum cleared",
-     [](Fabric& f) {
-         f.hdFdv.clear();
-         f.dFsum.clear();
-     }},
-    {"a row of h^2 dF/dx cleared",
-     [](Fabric& f) {
-         SNode* row = f.h2dFdx.rows[3];
-         f.h2dFdx.rows[3] = row->next;
-         freeNode(row);
-     }},
+    {"a spring from a particle to itself", [](Fabric& f) { addSpring(f, STRETCH, 5, 5, 1.0); }},
 };
 
-void step(Fabric& f) {
+SolveReport step(Fabric& f, const SolveSettings& solve) {
     f.beregnF();
-    f.step();
+    return f.step(solve);
 }
 
-TEST(MatrixBuildTest, KeptBlocksStepTheRebuildsBitsThroughChangesOfThePattern) {
+void expectSameReport(const SolveReport& a, const SolveReport& b) {
+    EXPECT_EQ(a.sweeps, b.sweeps);
+    EXPECT_EQ(std::memcmp(&a.residual, &b.residual, sizeof a.residual), 0);
+    EXPECT_EQ(a.reachedTolerance, b.reachedTolerance);
+}
+
+TEST(MatrixBuildTest, TheCompactStepGivesTheLiteralStepsBitsUnderEveryOptionAndChange) {
     GlobalsGuard guard;
     const int before = stepThreads();
-    // The small sheet steps on one thread; the large one's updates run on
-    // several.
+    // The small sheet steps on one thread, the large one on two.
     const struct {
         int grid;
         int threads;
@@ -98,27 +150,27 @@ TEST(MatrixBuildTest, KeptBlocksStepTheRebuildsBitsThroughChangesOfThePattern) {
     for (const auto& sheet : sheets) {
         SCOPED_TRACE(testing::Message() << sheet.grid << " x " << sheet.grid);
         setStepThreads(sheet.threads);
-        const auto kept = freshSheet(sheet.grid);
-        const auto rebuilt = freshSheet(sheet.grid);
-        rebuilt->matrixBuild = MatrixBuild::Rebuilt;
-        // Each sheet's first step builds its mass matrix, which the flag asks
-        // for once in the process.
-        step(*kept);
+        const auto compact = freshSheet(sheet.grid);
+        const auto literal = freshSheet(sheet.grid);
+        literal->matrixBuild = MatrixBuild::Rebuilt;
+        // Each sheet's first step takes its mass, which the flag asks for
+        // once in the process.
+        step(*compact, SolveSettings());
         massDirty = true;
-        for (int k = 0; k < 3; ++k) {
-            step(*rebuilt);
-            step(*kept);
-        }
-        step(*rebuilt);
-        expectSame(*kept, *rebuilt);
+        step(*literal, SolveSettings());
+        // The compact path fills none of the containers.
+        EXPECT_TRUE(empty(compact->A) && empty(compact->dFdx) && empty(compact->M));
         for (const Change& change : kChanges) {
             SCOPED_TRACE(change.name);
-            change.apply(*kept);
-            change.apply(*rebuilt);
-            for (int k = 0; k < 2; ++k) {
-                step(*kept);
-                step(*rebuilt);
-                expectSame(*kept, *rebuilt);
+            change.apply(*compact);
+            change.apply(*literal);
+            for (const auto& solve : kSolves) {
+                SCOPED_TRACE(solve.name);
+                const SolveReport report = step(*compact, solve.solve);
+                expectSameReport(report, step(*literal, solve.solve));
+                expectSame(*compact, *literal);
+                // Finite, so that every value has bits to compare.
+                ASSERT_TRUE(finite(literal->x));
             }
         }
     }

@@ -16,6 +16,7 @@ double residualOfLastStep(Fabric& f) {
     for (Array* a : {&Ax, &r, &Sr, &Sb}) {
         a->init(f.acc.size);
     }
+    f.writeMatrices();
     mulSMatVek(Ax, f.A, f.acc);
     for (int k = 0; k < r.size; ++k) {
         r(k) = f.rhs(k) - Ax(k);

@@ -148,6 +148,7 @@ TEST(StepTest, TheFirstStepBuildsTheMassMatrixAndUsesTheForceAsRightHandSide) {
     Fabric& f = *sheet;
     f.beregnF();
     f.step();
+    f.writeMatrices();
     EXPECT_FALSE(massDirty);
     for (int p = 0; p < 400; ++p) {
         const SNode* node = f.M.rows[p];
@@ -206,6 +207,7 @@ TEST(StepTest, ALaterMassChangesGravityButNotTheMassMatrix) {
     f.w *= 1.1;
     f.beregnF();
     f.step();
+    f.writeMatrices();
     // Spring forces cancel in the sum over all particles, gravity adds up.
     double weight = 0.0;
     for (int p = 0; p < 400; ++p) {

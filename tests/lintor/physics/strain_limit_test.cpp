@@ -44,6 +44,8 @@ TEST(StrainLimitTest, ASpringOutsideTheBandMovesItsFreeEndsAlongItself) {
         {"the spring's second end fixed", STRETCH, 1.3, 1, true, 0.0, 1.1 + 0.2 / 9},
         {"both fixed", STRETCH, 1.3, 2, false, 0.0, 1.3},
         {"inside the band", STRETCH, 1.09, 0, false, 0.0, 1.09},
+        // Two particles at one point give the spring no direction to move along.
+        {"both ends at one point", STRETCH, 0.0, 0, false, 0.0, 0.0},
         {"a bend spring", BEND, 0.3, 0, false, 0.0, 0.3},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
 // SMatrise: lookup-or-insert, sorted rows, the node pool's reuse order and
-// growth, and the block-sparse arithmetic with its update forms.
+// growth, and the block-sparse arithmetic.
 #include "lintor/sparse/smatrise.h"
 
 #include <gtest/gtest.h>
@@ -247,50 +247,11 @@ TEST(SMatriseTest, MultiplyAddsEachBlockRowsProductInColumnOrder) {
     EXPECT_FATAL(mulSMatVek(y, m, shortOne), "Feil i Array::operator\\(\\)\n");
 }
 
-// Every block of the matrix as (row field, column, nine elements' bits), in
-// list order.
-struct Stored {
-    int row, col;
-    Mat3 block;
-};
-
-std::vector<Stored> storedOf(const SMatrise& m) {
-    std::vector<Stored> all;
-    for (int i = 0; i < m.nRows; ++i) {
-        for (const SNode* node = m.rows[i]; node != nullptr; node = node->next) {
-            all.push_back({node->row, node->col, node->block});
-        }
-    }
-    return all;
-}
-
-void expectSameBlocks(const SMatrise& a, const SMatrise& b) {
-    const std::vector<Stored> x = storedOf(a);
-    const std::vector<Stored> y = storedOf(b);
-    ASSERT_EQ(x.size(), y.size());
-    for (size_t k = 0; k < x.size(); ++k) {
-        EXPECT_EQ(x[k].row, y[k].row) << k;
-        EXPECT_EQ(x[k].col, y[k].col) << k;
-        EXPECT_EQ(std::memcmp(x[k].block.m, y[k].block.m, sizeof x[k].block.m), 0) << k;
-    }
-}
-
-std::vector<const SNode*> nodesOf(const SMatrise& m) {
-    std::vector<const SNode*> all;
-    for (int i = 0; i < m.nRows; ++i) {
-        for (const SNode* node = m.rows[i]; node != nullptr; node = node->next) {
-            all.push_back(node);
-        }
-    }
-    return all;
-}
-
-// The operations and their update forms, each as C = op(A, B), with their
-// fatal report and whether they read B.
+// The operations, each as C = op(A, B), with their fatal report and whether
+// they read B.
 struct Operation {
     const char* name;
     void (*rebuild)(SMatrise&, const SMatrise&, const SMatrise&);
-    void (*update)(SMatrise&, const SMatrise&, const SMatrise&);
     const char* failure;
     bool readsB;
 };
@@ -299,10 +260,9 @@ struct Operation {
 constexpr double kScale = 1.0 / 3.0;
 const Operation kOperations[] = {
     {"scale", [](SMatrise& C, const SMatrise& A, const SMatrise&) { scaleSMat(C, A, kScale); },
-     [](SMatrise& C, const SMatrise& A, const SMatrise&) { updateScaledSMat(C, A, kScale); },
      "Feil i scaleSMat\n", false},
-    {"add", addSMat, updateSumSMat, "Feil i addSMat\n", true},
-    {"subtract", subSMat, updateDifferenceSMat, "Feil i subSMat\n", true},
+    {"add", addSMat, "Feil i addSMat\n", true},
+    {"subtract", subSMat, "Feil i subSMat\n", true},
 };
 
 // A: rows (0: 0 2) (1: 1) (2: -), B: rows (0: 1 2) (1: -) (2: 0 2).
@@ -318,84 +278,6 @@ void fillOperands(SMatrise& A, SMatrise& B) {
     B(2, 2) = filled(1.0);
 }
 
-// What C holds before the update, each a way its blocks differ from the
-// result's but for the first.
-struct Before {
-    const char* name;
-    void (*prepare)(SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B);
-    bool kept;
-};
-
-const Before kBefore[] = {
-    {"the result's blocks, other values",
-     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
-         op.rebuild(C, A, B);
-         for (const SNode* node : nodesOf(C)) {
-             const_cast<SNode*>(node)->block = filled(99.0);
-         }
-     },
-     true},
-    {"empty", [](SMatrise&, const Operation&, const SMatrise&, const SMatrise&) {}, false},
-    {"one block more",
-     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
-         op.rebuild(C, A, B);
-         C(1, 2);
-     },
-     false},
-    {"one block fewer",
-     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
-         op.rebuild(C, A, B);
-         SNode* first = C.rows[0];
-         C.rows[0] = first->next;
-         freeNode(first);
-     },
-     false},
-    {"a block in another column",
-     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
-         op.rebuild(C, A, B);
-         C.rows[0]->col += 1;
-     },
-     false},
-    {"a block that names another row",
-     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
-         op.rebuild(C, A, B);
-         C.rows[0]->row = 2;
-     },
-     false},
-    {"a row below the operands' rows",
-     [](SMatrise& C, const Operation& op, const SMatrise& A, const SMatrise& B) {
-         op.rebuild(C, A, B);
-         C(3, 0);
-     },
-     false},
-};
-
-TEST(SMatriseTest, UpdatesWriteTheOperationsBitsIntoKeptBlocksOrRebuild) {
-    SMatrise A, B;
-    fillOperands(A, B);
-    for (const Operation& op : kOperations) {
-        SMatrise expected;
-        expected.resize(4, 3);
-        op.rebuild(expected, A, B);
-        for (const Before& before : kBefore) {
-            SCOPED_TRACE(testing::Message() << op.name << ", " << before.name);
-            SMatrise C;
-            C.resize(4, 3);
-            before.prepare(C, op, A, B);
-            const std::vector<const SNode*> nodes = nodesOf(C);
-            const int top = poolTop;
-            op.update(C, A, B);
-            expectSameBlocks(C, expected);
-            if (before.kept) {
-                EXPECT_EQ(nodesOf(C), nodes);
-                EXPECT_EQ(poolTop, top);
-            } else {
-                EXPECT_TRUE(C.rows[3] == nullptr);
-            }
-        }
-    }
-}
-
 // A result or a second operand with fewer block rows than A would be read
 // and written past its head array.
 TEST(SMatriseTest, OperandsWithFewerRowsThanAAreFatal) {
@@ -405,12 +287,10 @@ TEST(SMatriseTest, OperandsWithFewerRowsThanAAreFatal) {
     for (const Operation& op : kOperations) {
         SCOPED_TRACE(op.name);
         EXPECT_FATAL(op.rebuild(shortOne, A, B), op.failure);
-        EXPECT_FATAL(op.update(shortOne, A, B), op.failure);
         if (op.readsB) {
             SMatrise C;
             C.resize(3, 3);
             EXPECT_FATAL(op.rebuild(C, A, shortOne), op.failure);
-            EXPECT_FATAL(op.update(C, A, shortOne), op.failure);
         }
     }
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "hidden_gl_window.h"
 #include "scratch_folder.h"
 #include "simulator_fixture.h"
+#include "vevra/app/simulator_programs.h"
 #include "vevra/gpu/draw.h"
 #include "vevra/gpu/tekstur.h"
 
@@ -283,6 +286,67 @@ float4 main(float2 coords : TEXCOORD0, uniform samplerRECT P0, uniform samplerRE
             ASSERT_EQ(F[4 * p + e], expected[e]) << "particle " << p << " float " << e;
         }
     }
+}
+
+// The language notes tell a user which parameters vevra hands each program;
+// they must name the ones the simulator makes the program with, in its order.
+TEST(SimulatorProgramFiles, TheLanguageNotesListTheParametersOfEveryProgram) {
+    const std::string notes = readFile(LANGUAGE_NOTES);
+    const size_t section = notes.find("## What vevra hands its programs");
+    ASSERT_NE(section, std::string::npos) << LANGUAGE_NOTES;
+    // "| `file` | `entry`, `entry` | `name`, `name` |" rows, by file and entry.
+    std::map<std::string, std::vector<std::string>> listed;
+    std::istringstream lines(notes.substr(section, notes.find("\n## ", section + 1) - section));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::vector<std::string>> cells;
+        std::istringstream row(line);
+        std::string cell;
+        std::getline(row, cell, '|');
+        while (std::getline(row, cell, '|')) {
+            // The words between pairs of backquotes.
+            std::vector<std::string> names;
+            std::istringstream words(cell);
+            std::string word;
+            for (bool quoted = false; std::getline(words, word, '`'); quoted = !quoted) {
+                if (quoted) {
+                    names.push_back(word);
+                }
+            }
+            cells.push_back(names);
+        }
+        if (line.rfind("| `", 0) == 0 && cells.size() >= 3 && cells[0].size() == 1) {
+            for (const std::string& entry : cells[1]) {
+                listed[cells[0][0] + " " + entry] = cells[2];
+            }
+        }
+    }
+    auto names = [](const auto& list) {
+        return std::vector<std::string>(std::begin(list), std::end(list));
+    };
+    using namespace program;
+    const std::map<std::string, std::vector<std::string>> made = {
+        {"beregnF.cg main", names(kBeregnF)},
+        {"beregnDFDX.cg main", names(kBeregnDFDX)},
+        {"beregnDFDV.cg main", names(kBeregnDFDV)},
+        {"itererV0.cg main", names(kItererV0)},
+        {"itererP0.cg main", names(kItererP0)},
+        {"genererA.cg main", names(kGenererA)},
+        {"genererP.cg genP", names(kGenP)},
+        {"genererP.cg genP1", names(kGenP)},
+        {"library.cg mulSMatVekFil", names(kMulSMatVekFil)},
+        {"library.cg sumVekVek", names(kVekVek)},
+        {"library.cg minusVekVek", names(kVekVek)},
+        {"library.cg mulVekVek", names(kVekVek)},
+        {"library.cg mulIMatVekFil", names(kMulIMatVekFil)},
+        {"library.cg sumVekVekA", names(kSumVekVekA)},
+        {"library.cg sumRekke", names(kSumRekke)},
+        {"library.cg halver", names(kHalver)},
+        {"library.cg mulPiksel", names(kMulPiksel)},
+        {"library.cg kopier", names(kKopier)},
+        {"library.cg filter", names(kFilter)},
+    };
+    EXPECT_EQ(listed, made);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Every pass operation on small known inputs, against the same operation
 // computed here on the CPU: the vector passes with and without scale factors
-// (a zero denominator included), the filtered block and diagonal products,
-// the preconditioner, the scalar product by halving, and the diagonal blocks
-// that sumRekke fills in from the rest of each row.
+// (a zero denominator, and terms small enough to count as zero, included),
+// the filtered block and diagonal products, the preconditioner, the scalar
+// product by halving, and the diagonal blocks that sumRekke fills in from the
+// rest of each row.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -28,6 +29,7 @@ using VarTexel = Simulator::VarTexel;
 constexpr VarTexel kTwo = {0, 1};   // holds 2.5
 constexpr VarTexel kFour = {0, 2};  // holds -4
 constexpr VarTexel kZero = {0, 3};  // holds 0
+constexpr VarTexel kTiny = {0, 4};  // holds 1e-31, which the solve counts as zero
 
 class SimulatorPasses : public testing::Test {
   protected:
@@ -42,6 +44,7 @@ class SimulatorPasses : public testing::Test {
         setVar(kTwo, 2.5f);
         setVar(kFour, -4.0f);
         setVar(kZero, 0.0f);
+        setVar(kTiny, 1e-31f);
         upload(sim->target(Simulator::kDV), u);
         upload(sim->target(Simulator::kC), w);
         upload(sim->target(Simulator::kVar), var);
@@ -107,6 +110,12 @@ TEST_F(SimulatorPasses, VectorPassesComputeTheirFormula) {
          [&](int p, int e) { return component(p, e, u) + (1.0f / -4.0f) * component(p, e, w); }},
         {"sumVekVek with a zero denominator",
          [&] { sim->sumVekVek(output, t(Simulator::kDV), t(Simulator::kC), W, H, kTwo, kZero); },
+         [&](int p, int e) { return component(p, e, u); }},
+        {"sumVekVek with a denominator that counts as zero",
+         [&] { sim->sumVekVek(output, t(Simulator::kDV), t(Simulator::kC), W, H, kTwo, kTiny); },
+         [&](int p, int e) { return component(p, e, u); }},
+        {"minusVekVek with a numerator that counts as zero",
+         [&] { sim->minusVekVek(output, t(Simulator::kDV), t(Simulator::kC), W, H, kTiny, kFour); },
          [&](int p, int e) { return component(p, e, u); }},
         {"minusVekVek with indA alone",
          [&] {

@@ -119,7 +119,10 @@ TEST_F(SimulatorStep, StateFollowsTheCpuStepAfterOneTenAndHundredSteps) {
 // rounding (1e-6) times the largest term entering the target: a diagonal
 // block, the sum of up to 24 spring blocks, reaches about 10 ks, which bounds
 // the terms of F, DFDX, b and DV; 10 kd those of DFDV; the diagonal of A
-// stays below 25, for A and the preconditioner.
+// stays below 25, for A and the preconditioner. The new velocity takes h DV
+// and the new position h times the new velocity, so each carries h times the
+// tolerance of what it takes: llvmpipe's and softpipe's roundings of a scalar
+// product differ in the last bit, which the solve carries into DV.
 TEST_F(SimulatorStep, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
     runSteps(9);
     sim->step();
@@ -145,8 +148,9 @@ TEST_F(SimulatorStep, EveryTargetOfAStepFromAMovingStateMatchesTheCpuStep) {
     expectVectors(readRole(Simulator::kP), sheet.P, system, "P");
     expectVectors(readRole(Simulator::kP1), sheet.P1, system, "P1");
     expectVectors(readRole(Simulator::kDV), sheet.DV, force, "DV");
-    expectVectors(readRole(Simulator::kPos), sheet.x, kRounding * 10, "Pos");
-    expectVectors(readRole(Simulator::kVel), sheet.v, kRounding * 10, "Vel");
+    const double velocity = reference::kDt * force;
+    expectVectors(readRole(Simulator::kVel), sheet.v, velocity, "Vel");
+    expectVectors(readRole(Simulator::kPos), sheet.x, reference::kDt * velocity, "Pos");
 }
 
 // The name a pass is known by: its program's entry, or its file's for the
@@ -408,6 +412,33 @@ TEST_F(SimulatorStep, TheForcePassAddsTheDampingOfEverySpringToGravity) {
             }
         }
     }
+}
+
+// Far more iterations than a step needs: past convergence the solve's own
+// residual goes on shrinking until its scalar products underflow, and from
+// there the iterate grew until it overflowed (both sheets NaN by step 15 of
+// these runs). The solve must instead leave a spent iterate as it is, on the
+// GPU and in the reference alike, and the two must still agree.
+TEST(SimulatorPastConvergence, ASolveFarPastConvergenceStaysFiniteAndFollowsTheCpuStep) {
+    constexpr int kGrid = 4;
+    constexpr int kIterations = 3000;  // the default is 12
+    Simulator* sim = makeSimulator(kGrid, kGrid);
+    sim->setDumpEnabled(false);
+    sim->setIterations(kIterations);
+    reference::Sheet sheet(kGrid, kGrid);
+    sheet.iterations = kIterations;
+    for (int i = 0; i < 20; ++i) {
+        sim->step();
+        sheet.step();
+    }
+    for (const Vec& x : sheet.x) {
+        ASSERT_TRUE(std::isfinite(x[0] + x[1] + x[2])) << "the reference";
+    }
+    // A NaN is near nothing.
+    expectVectors(readBack(sim->target(Simulator::kPos), kGrid, kGrid), sheet.x, kStateTolerance,
+                  "Pos");
+    expectVectors(readBack(sim->target(Simulator::kVel), kGrid, kGrid), sheet.v, kStateTolerance,
+                  "Vel");
 }
 
 // The quad drawn from its vertex buffer rasterises what the quad drawn between glBegin and glEnd

@@ -48,6 +48,16 @@ inline std::string loopInMain(const std::string& header, const std::string& body
            ") {\n        " + body + "\n    }\n    return float4(a);\n}\n";
 }
 
+// `statements` statements "a = a * 1.01 + 1.0;" in the entry "main", each
+// needing the one before, then a loop of `iterations` running `body`;
+// `helpers` stand above the entry.
+inline std::string loopAfterTheOneBefore(int statements, int iterations, const std::string& body,
+                                         const std::string& helpers = "") {
+    std::string s = statementsEachNeedingTheOneBefore(statements, "a = a * 1.01 + 1.0;", helpers);
+    return s.insert(s.rfind("    return"), "    for (int i = 0; i < " + std::to_string(iterations) +
+                                               "; i++) { " + body + " }\n");
+}
+
 // `constants` file-level constants, each computed from the one before, and
 // the entry "main" returning the last.
 inline std::string constantsEachFromTheOneBefore(int constants) {

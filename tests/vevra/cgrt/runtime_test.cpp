@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "costly_programs.h"
+#include "full_screen_quad.h"
 #include "hidden_gl_window.h"
 #include "language_forms.h"
 #include "scratch_folder.h"
@@ -50,27 +51,13 @@ Target makeTarget() {
     return t;
 }
 
-// The quad of a pass: the whole viewport, texture coordinates 0 to 1.
+// A pass over the whole target, which starts out far from every value the tests draw.
 void drawPass(const Target& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glViewport(0, 0, kWidth, kHeight);
     glClearColor(-7, -7, -7, -7);
     glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glMultiTexCoord2fARB(GL_TEXTURE0, 0, 0);
-    glVertex3f(-1, -1, -0.5f);
-    glMultiTexCoord2fARB(GL_TEXTURE0, 1, 0);
-    glVertex3f(1, -1, -0.5f);
-    glMultiTexCoord2fARB(GL_TEXTURE0, 1, 1);
-    glVertex3f(1, 1, -0.5f);
-    glMultiTexCoord2fARB(GL_TEXTURE0, 0, 1);
-    glVertex3f(-1, 1, -0.5f);
-    glEnd();
+    drawFullScreenQuad(kWidth, kHeight);
 }
 
 Texels readBack(const Target& target) {

@@ -8,6 +8,7 @@
 
 #include "language_forms.h"
 #include "scratch_folder.h"
+#include "shell_word.h"
 #include "vevra/cgrt/compiler_log.h"
 #include "vevra/cgrt/translator.h"
 
@@ -17,7 +18,7 @@ namespace {
 std::string referenceCompilerLog(const std::string& glsl) {
     const ScratchFolder folder;
     const std::string file = folder.write("program.frag", glsl);
-    const std::string command = "glslangValidator '" + file + "' 2>&1";
+    const std::string command = "glslangValidator " + shellWord(file) + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr) << command;
     std::string log;

@@ -489,6 +489,8 @@ TEST(TranslatorBounds, WhatTheCompilerBuildsAfterInliningIsBounded) {
     const std::string terms = "more than " + std::to_string(cgrt::kMaxInlinedTerms) + " terms";
     const std::string chain =
         "chain of more than " + std::to_string(cgrt::kMaxDependencyChain) + " operations";
+    const std::string kSixOperations =
+        "float sixth(float x) { return x * x * x * x * x * x * x; }\n";
     const struct {
         const char* what;
         std::string source;
@@ -528,20 +530,39 @@ TEST(TranslatorBounds, WhatTheCompilerBuildsAfterInliningIsBounded) {
          "'main' computes a " + chain},
         // The chain of 3001 before the loop is not counted again after it.
         {"a loop of 300 after 1000 statements each from the one before",
-         [] {
-             std::string s = statementsEachNeedingTheOneBefore(1000, "a = a * 1.01 + 1.0;");
-             return s.insert(s.rfind("    return"),
-                             "    for (int i = 0; i < 300; i++) { a = a * 1.01 + 1.0; }\n");
-         }(),
-         ""},
+         loopAfterTheOneBefore(1000, 300, "a = a * 1.01 + 1.0;"), ""},
         // The condition and the step of an empty loop are five terms, counted
         // twice: in the entry and in main(), which inlines it.
         {"a loop of 9000 empty iterations", loopInMain("int i = 0; i < 9000; i++", ";"), ""},
         {"a loop of 12000 empty iterations", loopInMain("int i = 0; i < 12000; i++", ";"),
          "line 1: 'main' brings the program to " + terms},
+        // The condition runs once more than the body, for the test that ends
+        // the loop: 9997 iterations come to 100006 terms.
+        {"a loop of 9996 empty iterations", loopInMain("int i = 0; i < 9996; i++", ";"), ""},
+        {"a loop of 9997 empty iterations", loopInMain("int i = 0; i < 9997; i++", ";"),
+         "line 1: 'main' brings the program to " + terms},
         {"150 times a loop of 150",
          loopInMain("int i = 0; i < 150; i++", "for (int j = 0; j < 150; j++) {}"),
          "line 1: 'main' brings the program to " + terms},
+        // Each float declared is two terms, once per iteration of both loops.
+        {"80 times a loop of 80 declaring a float",
+         loopInMain("int i = 0; i < 80; i++", "for (int j = 0; j < 80; j++) { float b; }"), ""},
+        {"80 times a loop of 80 declaring two floats",
+         loopInMain("int i = 0; i < 80; i++", "for (int j = 0; j < 80; j++) { float b, d; }"),
+         "line 1: 'main' brings the program to " + terms},
+        // An iteration is the six operations of sixth and the assignment.
+        {"a loop of 700 calling a chain of 6",
+         kSixOperations + loopInMain("int i = 0; i < 700; i++", "a = sixth(a);"), ""},
+        {"a loop of 1200 calling a chain of 6",
+         kSixOperations + loopInMain("int i = 0; i < 1200; i++", "a = sixth(a);"),
+         "line 2: 'main' computes a " + chain},
+        // A call on a value from before the loop counts all the same, from
+        // the chain of 3001 the loop starts from.
+        {"a loop of 200 calling a chain of 6 after 1000 statements",
+         loopAfterTheOneBefore(1000, 200, "a = sixth(c.x);", kSixOperations), ""},
+        {"a loop of 300 calling a chain of 6 after 1000 statements",
+         loopAfterTheOneBefore(1000, 300, "a = sixth(c.x);", kSixOperations),
+         "'main' computes a " + chain},
         // Nine terms a constant, five for k0: k1111, on line 1112, passes 10000.
         {"1100 constants each from the one before", constantsEachFromTheOneBefore(1100), ""},
         {"1200 constants each from the one before", constantsEachFromTheOneBefore(1200),

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "full_screen_quad.h"
 #include "scratch_folder.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
@@ -103,26 +104,8 @@ class GpuLayerTest : public VevraGlTest {
         source.bindTexture(GL_TEXTURE0, &program.m_fragmentParams[0]);
         cgGLSetParameter2f(program.m_fragmentParams[1], static_cast<float>(target.m_width),
                            static_cast<float>(target.m_height));
-        drawTarget(target);
+        drawFullScreenQuad(target.m_width, target.m_height);
         program.disableFragment();
-    }
-
-    static void drawTarget(const Draw& target) {
-        glViewport(0, 0, target.m_width, target.m_height);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glBegin(GL_QUADS);
-        glMultiTexCoord2fARB(GL_TEXTURE0, 0, 0);
-        glVertex2f(-1, -1);
-        glMultiTexCoord2fARB(GL_TEXTURE0, 1, 0);
-        glVertex2f(1, -1);
-        glMultiTexCoord2fARB(GL_TEXTURE0, 1, 1);
-        glVertex2f(1, 1);
-        glMultiTexCoord2fARB(GL_TEXTURE0, 0, 1);
-        glVertex2f(-1, 1);
-        glEnd();
     }
 
     static std::vector<float> read(Draw& target) {
@@ -270,7 +253,7 @@ TEST_F(GpuLayerTest, ParameterValuesStayWithTheirProgram) {
     auto drawWith = [&](CGStruct& program) {
         target.setTarget();
         program.bindFragment();
-        drawTarget(target);
+        drawFullScreenQuad(target.m_width, target.m_height);
         program.disableFragment();
         return read(target)[0];
     };
