@@ -5,13 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/standard_output.h"
+
 void BenchCommandLine::answerHelpAndVersion(int argc, char** argv, void (*printUsage)()) const {
     if (hasArgument(argc, argv, "--help")) {
         printUsage();
+        finishStandardOutput(m_tool);
         std::exit(EXIT_SUCCESS);
     }
     if (hasArgument(argc, argv, "--version")) {
         printVersion(m_tool);
+        finishStandardOutput(m_tool);
         std::exit(EXIT_SUCCESS);
     }
 }

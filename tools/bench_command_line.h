@@ -35,7 +35,7 @@ class BenchCommandLine {
           m_rangeWording(rangeWording) {}
 
     // Prints the usage and exits 0 if --help is among the arguments, else the version and exits
-    // 0 if --version is; returns otherwise.
+    // 0 if --version is (1 when standard output could not take it); returns otherwise.
     void answerHelpAndVersion(int argc, char** argv, void (*printUsage)()) const;
 
     // Takes argv[k] if it is --steps, --grid or --trace, with its value (k then on the value),

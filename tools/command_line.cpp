@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/standard_output.h"
+
 #ifndef CLOTH_VERSION
 #error "CLOTH_VERSION must be the project's version (target cloth_version)"
 #endif
@@ -30,10 +32,12 @@ void refuseArgument(const char* tool, const char* argument) {
 void answerHelpAndVersion(int argc, char** argv, const char* tool, const char* usage, int count) {
     if (hasArgument(argc, argv, "--help", count)) {
         std::fputs(usage, stdout);
+        finishStandardOutput(tool);
         std::exit(EXIT_SUCCESS);
     }
     if (hasArgument(argc, argv, "--version", count)) {
         printVersion(tool);
+        finishStandardOutput(tool);
         std::exit(EXIT_SUCCESS);
     }
 }

@@ -22,6 +22,6 @@ void printVersion(const char* tool);
 [[noreturn]] void refuseArgument(const char* tool, const char* argument);
 
 // Answers --help with `usage` and --version, if either is among the first `count` arguments,
-// and exits; returns otherwise.
+// and exits (status 1 when standard output could not take the answer); returns otherwise.
 void answerHelpAndVersion(int argc, char** argv, const char* tool, const char* usage,
                           int count = kEveryArgument);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lintor/app/bilde.h"
+#include "lintor/app/out_of_memory.h"
 #include "tools/command_line.h"
 
 namespace {
@@ -186,6 +187,7 @@ bool writeLogo(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    endOnOutOfMemory("lintor-data", "free some memory or raise the limit (ulimit -v)");
     answerHelpAndVersion(argc, argv, "lintor-data", kUsage);
     for (int k = 1; k < argc; ++k) {
         if (argv[k][0] == '-' || k > 1) {

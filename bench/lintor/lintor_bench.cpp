@@ -11,12 +11,14 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "lintor/app/out_of_memory.h"
 #include "lintor/app/solve_options.h"
 #include "lintor/app/tuning_keys.h"
 #include "lintor/physics/blow_up.h"
@@ -28,11 +30,12 @@
 #include "lintor/sparse/parallel.h"
 #include "stability_trace.h"
 #include "tools/bench_command_line.h"
+#include "tools/standard_output.h"
 
 namespace {
 
 constexpr const char* kTool = "lintor-bench";
-constexpr int kWriteFailed = 1;  // exit status when the trace could not be written
+constexpr int kWriteFailed = 1;  // exit status when an output could not be written
 constexpr BenchCommandLine kCommandLine(kTool, kSmallestGrid, kLargestGrid, "");
 
 struct BenchOptions : BenchRun {
@@ -99,7 +102,8 @@ void printUsage() {
         "go to standard error, and so does, once, the report of a zero pivot in the\n"
         "inversion of a diagonal block (nothing waits on standard input).\n"
         "\n"
-        "Exit status: 0 done, 1 the trace could not be written, 2 a bad command line.\n",
+        "Exit status: 0 done, 1 the trace or standard output could not be written whole,\n"
+        "2 a bad command line.\n",
         Grader::kWindowSteps, Grader::kRoughStrain, kBlowUpDistance, kBlowUpSpeed,
         Grader::kFastStepsToDiverge);
 }
@@ -220,6 +224,10 @@ void printTiming(std::vector<double>& micros) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    endOnOutOfMemory(kTool, "try a smaller --grid");
+    // A write past the file size limit (ulimit -f) fails with EFBIG, which the checks of the
+    // outputs report, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     kCommandLine.answerHelpAndVersion(argc, argv, printUsage);
     const BenchOptions options = readOptions(argc, argv);
     reportZeroPivotsWith(reportZeroPivotOnce);
@@ -271,5 +279,6 @@ int main(int argc, char** argv) {
     } else if (options.trace != "-") {
         printTiming(micros);
     }
+    finishStandardOutput(kTool);
     return 0;
 }

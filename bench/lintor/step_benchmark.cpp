@@ -1,11 +1,13 @@
 // One cloth step (force evaluation, then the implicit step) of an N x N sheet
-// (--grid N, default the program's 20), with the linked-list containers and
+// (--grid N, default the program's 20), with lintor's step (on its compact
+// layout; "container" in the names and the output, as it always was) and
 // with the flat-array version of the same arithmetic. Before timing, both are
 // stepped side by side from the same start and must agree bit for bit, so the
 // comparison is between equal computations. --step-by-step K times K
-// alternating single steps instead of running the benchmarks. The container
-// step runs on the threads LINTOR_THREADS (or OMP_NUM_THREADS) gives it, the
-// flat step on one.
+// alternating single steps instead of running the benchmarks. lintor's step
+// runs on the threads LINTOR_THREADS (or OMP_NUM_THREADS) gives it, the flat
+// step on one. Beside them a triad gives the bandwidth that the step's bytes
+// a second compare with (step_traffic.h).
 //
 // One sheet per process: the cloth's settings (fixedCount, massDirty) are
 // process-wide, so a second sheet could not be built after the first.
@@ -21,6 +23,8 @@
 #include <vector>
 
 #include "bench/lintor/flat_cloth/flat_cloth.h"
+#include "bench/lintor/step_traffic.h"
+#include "lintor/app/out_of_memory.h"
 #include "lintor/sparse/parallel.h"
 #include "tools/command_line.h"
 
@@ -37,9 +41,12 @@ void printUsage() {
         "Usage: lintor-step-benchmark [--grid N] [--step-by-step K] [LIBRARY-OPTION...]\n"
         "\n"
         "Times one cloth step (force evaluation and the implicit step) of an N x N sheet\n"
-        "with lintor's containers and with a flat-array version of the same arithmetic,\n"
+        "with lintor's step and with a flat-array version of the same arithmetic,\n"
         "after stepping both %d times side by side and checking that they agree bit for\n"
-        "bit. It reads and writes no files; results go to standard output.\n"
+        "bit. Beside them it times a triad, a[i] = b[i] + s c[i], over arrays as large\n"
+        "as the step's, and reports the bytes a step moves (step_MB) and the rate of\n"
+        "both (bytes_per_second). It reads and writes no files; results go to\n"
+        "standard output.\n"
         "\n"
         "Options:\n"
         "  --grid N          an N x N sheet, %d <= N <= %d (default %d)\n"
@@ -49,8 +56,9 @@ void printUsage() {
         "  --help            print this help and exit\n"
         "  --version         print the version and exit\n"
         "\n"
-        "The container step runs on the threads LINTOR_THREADS (or OMP_NUM_THREADS)\n"
-        "gives it (T; sheets below %d particles always on one), the flat step on one.\n"
+        "lintor's step (the container step) runs on the threads LINTOR_THREADS (or\n"
+        "OMP_NUM_THREADS) gives it (T; sheets below %d particles always on one), the\n"
+        "flat step on one.\n"
         "\n"
         "Exit status: 0 done, 1 the two versions differ, 2 a bad command line.\n"
         "\n"
@@ -74,12 +82,17 @@ void repeated(benchmark::internal::Benchmark* b) {
         });
 }
 
+// The bytes a step moves (step_traffic.h) and their rate.
+StepTraffic traffic;
+
 void containerStep(benchmark::State& state) {
     for (auto _ : state) {
         fabric.beregnF();
         fabric.step();
     }
     benchmark::DoNotOptimize(fabric.x.data);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * traffic.total()));
+    state.counters["step_MB"] = traffic.total() / 1e6;
 }
 BENCHMARK(containerStep)->Apply(repeated);
 
@@ -91,6 +104,19 @@ void flatStep(benchmark::State& state) {
     benchmark::DoNotOptimize(flat->x.data());
 }
 BENCHMARK(flatStep)->Apply(repeated);
+
+// The triad over three arrays as large, together, as the step's footprint,
+// so that it streams from the same level of the memory.
+void triadOfTheStepsSize(benchmark::State& state) {
+    const std::size_t count = std::max<std::size_t>(
+        1, static_cast<std::size_t>(traffic.footprint / (3 * sizeof(double))));
+    std::vector<double> a(count, 0.0), b(count, 1.0), c(count, 2.0);
+    for (auto _ : state) {
+        triad(a.data(), b.data(), c.data(), 3.0, count);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 3 * sizeof(double) * count));
+}
 
 // Takes `option N` out of the arguments (the rest go to the benchmark
 // library); returns fallback when it is absent.
@@ -151,6 +177,7 @@ void stepByStep(int steps) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    endOnOutOfMemory("lintor-step-benchmark", "try a smaller sheet (--benchmark_filter)");
     if (hasArgument(argc, argv, "--help")) {
         printUsage();
         std::fflush(stdout);
@@ -184,7 +211,10 @@ int main(int argc, char** argv) {
         stepByStep(alternating);
         return 0;
     }
+    traffic = stepTraffic(fabric, SolveSettings::kDefaultSweeps);
+    benchmark::RegisterBenchmark("triad", triadOfTheStepsSize)->Apply(repeated);
     benchmark::AddCustomContext("grid", std::to_string(grid));
+    benchmark::AddCustomContext("step_footprint_MB", std::to_string(traffic.footprint / 1e6));
     benchmark::AddCustomContext("container_threads", std::to_string(containerThreads()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -40,6 +40,7 @@
 #include "bench/vevra/cpu_reference/cpu_reference.h"
 #include "hidden_window.h"
 #include "tools/command_line.h"
+#include "vevra/app/out_of_memory.h"
 #include "vevra/app/simulator.h"
 #include "vevra/gpu/cg_struct.h"
 #include "vevra/gpu/draw.h"
@@ -257,6 +258,7 @@ BENCHMARK(BM_StepWithDump)->Arg(kProgramGrid)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    endOnOutOfMemory("vevra-step-benchmark", "try a smaller sheet (--benchmark_filter)");
     if (hasArgument(argc, argv, "--help")) {
         std::fputs(kUsage, stdout);
         std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +26,10 @@
 #include "run_trace.h"
 #include "sheet_measures.h"
 #include "tools/bench_command_line.h"
+#include "tools/standard_output.h"
 #include "tools/virtual_display.h"
 #include "vevra/app/installed_programs.h"
+#include "vevra/app/out_of_memory.h"
 #include "vevra/app/simulator.h"
 
 namespace {
@@ -294,6 +297,10 @@ void closeOutputs(Outputs& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    endOnOutOfMemory(kTool, "try a smaller --grid");
+    // A write past the file size limit (ulimit -f) fails with EFBIG, which the checks of the
+    // outputs report, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     useInstalledProgramFiles();
     kCommandLine.answerHelpAndVersion(argc, argv, printUsage);
     const BenchOptions options = readOptions(argc, argv);
@@ -302,12 +309,17 @@ int main(int argc, char** argv) {
     Outputs outputs(options, sim);
 
     std::vector<double> micros = runSteps(options, sim, outputs);
+    bool dumped = true;
     if (!options.dump.empty()) {
-        withProgressOnStandardError([&] { sim.skrivTeksturer(options.dump); });
+        withProgressOnStandardError([&] { dumped = sim.skrivTeksturer(options.dump); });
+    }
+    if (!dumped) {
+        fail("could not write every dump into '" + options.dump + "'");
     }
     closeOutputs(outputs);
     if (options.trace != "-" && options.compare != "-") {
         printTiming(micros);
     }
+    finishStandardOutput(kTool);
     return 0;
 }

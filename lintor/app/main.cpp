@@ -10,6 +10,7 @@
 #include "lintor/app/command_line.h"
 #include "lintor/app/keyboard.h"
 #include "lintor/app/mouse_camera.h"
+#include "lintor/app/out_of_memory.h"
 #include "lintor/app/shell.h"
 #include "lintor/app/textures.h"
 
@@ -33,6 +34,7 @@ void reserveStandardStreams() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    endOnOutOfMemory("lintor", "free some memory or raise the limit (ulimit -v)");
     reserveStandardStreams();
     // Every line reaches a redirected standard output when it is printed, so a run that a
     // signal ends keeps what it said.

@@ -1,8 +1,10 @@
 // Reading the solve options. Numbers are read whole: "12x", "", "1e400" and a value out of its
-// range are refused, with the range in the message.
+// range are refused, with the range in the message and, for a share, what is wrong with it
+// (too small to hold, rounded to 1, not above 0, ...).
 #include "lintor/app/solve_options.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,15 +43,40 @@ bool readInt(const char* text, int low, int high, int& value) {
 
 // A share strictly between 0 and 1: a tolerance, which is a relative residual (a residual of
 // 1 is what X = 0 already has), or a strain band (a band of 1 lets a spring shrink to nothing).
-bool readShare(const char* text, double& value) {
+// Returns why the text is none, empty when `value` took it.
+std::string readShare(const char* text, double& value) {
     char* end = nullptr;
     errno = 0;
     const double read = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !(read > 0.0 && read < 1.0)) {
-        return false;
+    const bool outOfRange = errno == ERANGE;
+    if (end == text || *end != '\0' || std::isnan(read)) {
+        return "not a number";
+    }
+    if (std::signbit(read) || (read == 0.0 && !outOfRange)) {
+        return "not above 0";
+    }
+    if (outOfRange && read <= DBL_MIN) {
+        // strtod flags a result it can give only below full precision (a subnormal), or as 0.
+        char smallest[32];
+        std::snprintf(smallest, sizeof smallest, "%.2g", DBL_MIN);
+        return std::string("too small: below ") + smallest +
+               ", the smallest double of full precision";
+    }
+    if (outOfRange) {
+        return "too large for a double";
+    }
+    if (read >= 1.0) {
+        // A long double keeps the digits that a double rounds away.
+        return std::strtold(text, nullptr) < 1.0L ? "rounds to 1 as a double" : "not below 1";
     }
     value = read;
-    return true;
+    return {};
+}
+
+// "bad value for OPTION: 'TEXT' (REASON; expected a number above 0 and below 1)".
+std::string shareRefusal(const char* option, const char* text, const std::string& reason) {
+    return std::string("bad value for ") + option + ": '" + text + "' (" + reason +
+           "; expected a number above 0 and below 1)";
 }
 
 // --strain-limit, with the band that follows it when the next argument is a number.
@@ -62,9 +89,9 @@ OptionRead readStrainLimit(int argc, char** argv, int& k, SolveOptions& options,
         return OptionRead::Taken;
     }
     ++k;
-    if (!readShare(next, options.settings.strainBand)) {
-        error = std::string("bad value for --strain-limit: '") + next +
-                "' (expected a number above 0 and below 1)";
+    const std::string reason = readShare(next, options.settings.strainBand);
+    if (!reason.empty()) {
+        error = shareRefusal("--strain-limit", next, reason);
         return OptionRead::Refused;
     }
     return OptionRead::Taken;
@@ -89,22 +116,26 @@ OptionRead readSolveOption(int argc, char** argv, int& k, SolveOptions& options,
         return OptionRead::Refused;
     }
     const char* text = argv[++k];
+    if (tolerance) {
+        options.toleranceGiven = true;
+        const std::string reason = readShare(text, options.settings.tolerance);
+        if (!reason.empty()) {
+            error = shareRefusal(option, text, reason);
+            return OptionRead::Refused;
+        }
+        return OptionRead::Taken;
+    }
     bool good = false;
     if (sweeps) {
         good = readInt(text, 1, kMostSweeps, options.settings.sweeps);
         options.sweepsGiven = true;
-    } else if (tolerance) {
-        good = readShare(text, options.settings.tolerance);
-        options.toleranceGiven = true;
     } else {
         good = readInt(text, 1, kMostSweeps, options.settings.maxSweeps);
         options.maxSweepsGiven = true;
     }
     if (!good) {
-        error = std::string("bad value for ") + option + ": '" + text + "' (expected " +
-                (tolerance ? std::string("a number above 0 and below 1")
-                           : "a whole number from 1 to " + std::to_string(kMostSweeps)) +
-                ")";
+        error = std::string("bad value for ") + option + ": '" + text +
+                "' (expected a whole number from 1 to " + std::to_string(kMostSweeps) + ")";
         return OptionRead::Refused;
     }
     return OptionRead::Taken;

@@ -8,6 +8,12 @@
 // joined by springs, in the order of the upper triangle's rows (pair (i, j),
 // i < j, in row i, by j).
 //
+// dF/dv's pair blocks are not kept: the force evaluation sums them into A's
+// place and forms A's pair blocks there with the dt of that moment, which is
+// the step's unless dt changed in between; then the step sums them again
+// from the spring states, with the constants the evaluation read, and so
+// does a reader that wants them.
+//
 // Every row lists its neighbours in the order of its columns, each with the
 // index of the pair's block, so the walks of a row meet its blocks in the
 // order the linked rows hold them: the sums are the literal step's, term for
@@ -16,8 +22,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "lintor/physics/kind_constants.h"
 #include "lintor/physics/mat3.h"
 
 struct CompactLayout {
@@ -42,17 +50,22 @@ struct CompactLayout {
     std::vector<std::int32_t> lowerCount;
     std::vector<Neighbour> neighbours;
     // Row i's blocks right of the diagonal are upperStart[i] ..
-    // upperStart[i + 1] - 1; pairBlock[e] is spring e's.
+    // upperStart[i + 1] - 1, in the order of the row's pattern, which holds
+    // the diagonal block just before them.
     std::vector<std::int32_t> upperStart;
-    std::vector<std::int32_t> pairBlock;
     // Per particle: whether a spring touches it (its row then has a
     // diagonal block) and whether the filter frees it.
     std::vector<std::uint8_t> hasSprings;
     std::vector<std::uint8_t> free;
 
     // kStored doubles a pair, then a particle.
-    std::vector<double> dFdxPair, dFdvPair, APair;
+    std::vector<double> dFdxPair, APair;
     std::vector<double> dFdxDiagonal, dFdvDiagonal, ADiagonal;
+    // The spring constants the force evaluation read (none before it: the
+    // tunables are not read while the program's globals are made), and the h
+    // it formed A's pair blocks with.
+    std::optional<KindConstants> constants;
+    double pairH = 0.0;
     // Whether the last force evaluation wrote the Jacobians here (the step
     // then runs here too).
     bool holdsJacobians = false;

@@ -10,8 +10,8 @@
 // Particles per side of the sheet.
 constexpr int GRID_N = 20;
 // The sheets lintor and lintor-bench build on request (--grid), particles per side: at least
-// one square of four particles, and at most a 400 x 400 sheet, whose memory grows with it
-// (about 11 kB per particle at the peak, mostly matrix nodes: 1.8 GB).
+// one square of four particles, and at most a 400 x 400 sheet, as memory grows with the sheet
+// (docs/performance.md, "What a particle costs in memory").
 constexpr int kSmallestGrid = 2;
 constexpr int kLargestGrid = 400;
 // Side of the square sheet along x and y, metres: the grid spans 0 .. kSheetSize,

@@ -156,14 +156,12 @@ void Fabric::init(int gridN) {
     generer(gridN);
     const int n = mesh.vertexCount;
 
-    // Work storage of the step.
+    // Work storage of the step; the literal step's vectors hv, dFdxHv and
+    // fSum are sized by its first step.
     hdFdv.resize(n, n);
     h2dFdx.resize(n, n);
     dFsum.resize(n, n);
     rhs.resize(3 * n);
-    hv.resize(3 * n);
-    dFdxHv.resize(3 * n);
-    fSum.resize(3 * n);
     normals.resize(3 * n);
 
     // State and system.

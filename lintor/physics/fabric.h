@@ -93,10 +93,11 @@ class Fabric {
     // in the edge list's order (row i: springEnds[springEndStart[i] ..
     // springEndStart[i + 1] - 1]), and the slot of its diagonal block.
     struct SpringEnd {
-        int spring;     // index in the edge list
-        int otherSlot;  // slot in the row's pattern of the block towards the other end
-        bool atB;       // the row is the spring's end b
+        int spring;          // index in the edge list
+        int otherSlot : 31;  // slot in the row's pattern of the block towards the other end
+        bool atB : 1;        // the row is the spring's end b
     };
+    static_assert(sizeof(SpringEnd) == 8, "a spring end is two words");
     std::vector<int> springEndStart;
     std::vector<SpringEnd> springEnds;
     std::vector<int> diagonalSlot;
@@ -167,6 +168,7 @@ class Fabric {
     // The compact path (fabric_compact.cpp).
     void layOutCompact();
     void gatherCompact();
+    void sumPairDFdv(int i, double* pairs) const;
     SolveReport stepCompact(const SolveSettings& solve, double h);
     void formCompactSystem(double h);
     template <bool kFirst, bool kMeasure, bool kIntegrate>

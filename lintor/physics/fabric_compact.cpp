@@ -16,6 +16,8 @@
 //
 // The iterate and the new one swap between acc and the solver's work array,
 // so no sweep copies a vector; the solution ends in acc.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -51,6 +53,32 @@ Mat3 fullBlock(const double* block) {
     out[0] = ((one * in[0] + 0.0 * in[1]) + 0.0 * in[2]) + 0.0;
     out[1] = ((0.0 * in[0] + one * in[1]) + 0.0 * in[2]) + 0.0;
     out[2] = ((0.0 * in[0] + 0.0 * in[1]) + one * in[2]) + 0.0;
+}
+
+// r += A_j X_j for two neighbours in turn, A_j X_j of both formed side by
+// side in the two lanes of SSE2 registers, each lane with the operations and
+// order of one neighbour's (no fused multiply-add), then added to r one after
+// the other, as neighbour by neighbour.
+[[gnu::always_inline]] inline void addTwoProducts(const double* pairs,
+                                                  const CompactLayout::Neighbour& first,
+                                                  const CompactLayout::Neighbour& second,
+                                                  const double* X, double r[3]) {
+    const double* a = pairs + kStored * static_cast<size_t>(first.block);
+    const double* b = pairs + kStored * static_cast<size_t>(second.block);
+    const double* Xa = X + 3 * static_cast<size_t>(first.col);
+    const double* Xb = X + 3 * static_cast<size_t>(second.col);
+    const __m128d x0 = _mm_set_pd(Xb[0], Xa[0]);
+    const __m128d x1 = _mm_set_pd(Xb[1], Xa[1]);
+    const __m128d x2 = _mm_set_pd(Xb[2], Xa[2]);
+    for (int k = 0; k < 3; ++k) {
+        const __m128d c0 = _mm_set_pd(at(b, k, 0), at(a, k, 0));
+        const __m128d c1 = _mm_set_pd(at(b, k, 1), at(a, k, 1));
+        const __m128d c2 = _mm_set_pd(at(b, k, 2), at(a, k, 2));
+        const __m128d t =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(c0, x0), _mm_mul_pd(c1, x1)), _mm_mul_pd(c2, x2));
+        r[k] += _mm_cvtsd_f64(t);
+        r[k] += _mm_cvtsd_f64(_mm_unpackhi_pd(t, t));
+    }
 }
 
 bool sameBits(const Mat3& a, const Mat3& b) {
@@ -159,12 +187,8 @@ void Fabric::layOutCompact() {
         }
         c.neighbourStart.push_back(static_cast<int>(c.neighbours.size()));
     }
-    c.pairBlock.resize(mesh.edgeCount);
-    for (int e = 0; e < mesh.edgeCount; ++e) {
-        c.pairBlock[e] = pairOf(mesh.edges[e]->a, mesh.edges[e]->b);
-    }
     const size_t pairs = static_cast<size_t>(c.upperStart[n]);
-    for (std::vector<double>* pair : {&c.dFdxPair, &c.dFdvPair, &c.APair}) {
+    for (std::vector<double>* pair : {&c.dFdxPair, &c.APair}) {
         pair->assign(kStored * pairs, 0.0);
     }
     for (std::vector<double>* diagonal : {&c.dFdxDiagonal, &c.dFdvDiagonal, &c.ADiagonal}) {
@@ -175,47 +199,49 @@ void Fabric::layOutCompact() {
 // Each row sums its springs' diagonal blocks and forces in the edge list's
 // order, from zero and from the particle's weight; a pair's blocks are summed
 // by the row of its lower particle, in the same order, which is the order in
-// which the rows of both its ends meet the pair's springs.
+// which the rows of both its ends meet the pair's springs. dF/dv's sum goes
+// into A's place, which then takes A's pair block, with the dt of now.
 void Fabric::gatherCompact() {
     CompactLayout& c = compact;
     c.holdsSystem = false;
+    c.constants.emplace();
+    const double h = dt;
+    const double hSquared = h * h;
+    c.pairH = h;
     const int n = c.n;
-    const KindConstants constants;
 #pragma omp parallel for schedule(dynamic, kParallelChunk) if (stepsInParallel(n))
     for (int i = 0; i < n; ++i) {
-        double* xPairs = c.dFdxPair.data() + kStored * static_cast<size_t>(c.upperStart[i]);
-        double* vPairs = c.dFdvPair.data() + kStored * static_cast<size_t>(c.upperStart[i]);
-        const size_t pairValues =
-            kStored * static_cast<size_t>(c.upperStart[i + 1] - c.upperStart[i]);
-        std::fill(xPairs, xPairs + pairValues, 0.0);
-        std::fill(vPairs, vPairs + pairValues, 0.0);
+        const size_t firstPair = kStored * static_cast<size_t>(c.upperStart[i]);
+        const size_t lastPair = kStored * static_cast<size_t>(c.upperStart[i + 1]);
+        std::fill(c.dFdxPair.data() + firstPair, c.dFdxPair.data() + lastPair, 0.0);
+        std::fill(c.APair.data() + firstPair, c.APair.data() + lastPair, 0.0);
 
-        const int* columns = patternCol.data() + patternStart[i];
         double f[3] = {0.0, 0.0, kGravity * w};
         double dx[kStored] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         double dv[kStored] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         for (int k = springEndStart[i]; k < springEndStart[i + 1]; ++k) {
             const SpringEnd& end = springEnds[k];
             const SpringState& s = springStates[end.spring];
-            const SpringConstants kindConstants = constants(s.kind);
-            // Blocks (a, a), (a, b) at end a, (b, a), (b, b) at end b.
-            const SpringBlock own = springBlock(s, kindConstants, end.atB ? 3 : 0);
+            const SpringConstants kindConstants = (*c.constants)(s.kind);
+            double ownX[kStored];
+            double ownV[kStored];
+            springDiagonalBlock(s, kindConstants, ownX, ownV);
             for (int e = 0; e < kStored; ++e) {
-                dx[e] += own.dFdx.m[kFullIndex[e]];
-                dv[e] += own.dFdv.m[kFullIndex[e]];
+                dx[e] += ownX[e];
+                dv[e] += ownV[e];
             }
-            if (columns[end.otherSlot] > i) {
-                const SpringBlock pair = springBlock(s, kindConstants, end.atB ? 2 : 1);
-                double* xPair =
-                    c.dFdxPair.data() + kStored * static_cast<size_t>(c.pairBlock[end.spring]);
-                double* vPair =
-                    c.dFdvPair.data() + kStored * static_cast<size_t>(c.pairBlock[end.spring]);
+            if (end.otherSlot > diagonalSlot[i]) {
+                // The pair's block is the negated diagonal block.
+                const size_t at = firstPair + kStored * (end.otherSlot - diagonalSlot[i] - 1);
                 for (int e = 0; e < kStored; ++e) {
-                    xPair[e] += pair.dFdx.m[kFullIndex[e]];
-                    vPair[e] += pair.dFdv.m[kFullIndex[e]];
+                    c.dFdxPair[at + e] += -ownX[e];
+                    c.APair[at + e] += -ownV[e];
                 }
             }
             addEndForce(f, s, end.atB);
+        }
+        for (size_t e = firstPair; e < lastPair; ++e) {
+            c.APair[e] = -(c.APair[e] * h + c.dFdxPair[e] * hSquared);
         }
         for (int e = 0; e < 3; ++e) {
             F.data[3 * i + e] = f[e];
@@ -227,14 +253,35 @@ void Fabric::gatherCompact() {
     }
 }
 
+// dF/dv's pair blocks of row i, summed as the force evaluation sums them,
+// into pairs (the row's first pair at pairs[0]).
+void Fabric::sumPairDFdv(int i, double* pairs) const {
+    const CompactLayout& c = compact;
+    std::fill(pairs, pairs + kStored * static_cast<size_t>(c.upperStart[i + 1] - c.upperStart[i]),
+              0.0);
+    for (int k = springEndStart[i]; k < springEndStart[i + 1]; ++k) {
+        const SpringEnd& end = springEnds[k];
+        if (end.otherSlot <= diagonalSlot[i]) {
+            continue;
+        }
+        const SpringState& s = springStates[end.spring];
+        const SpringBlock pair = springBlock(s, (*c.constants)(s.kind), end.atB ? 2 : 1);
+        double* out = pairs + kStored * (end.otherSlot - diagonalSlot[i] - 1);
+        for (int e = 0; e < kStored; ++e) {
+            out[e] += pair.dFdv.m[kFullIndex[e]];
+        }
+    }
+}
+
 SolveReport Fabric::stepCompact(const SolveSettings& solve, double h) {
     const int n = compact.n;
     if (static_cast<int>(diagInverse.size()) != n || jacobiQ.size != 3 * n) {
         jacobiQ.resize(3 * n);
         jacobiBF.resize(3 * n);
-        jacobiResidual.resize(3 * n);
-        jacobiFilteredResidual.resize(3 * n);
         diagInverse.assign(n, Mat3());
+    }
+    if ((solve.tolerance > 0.0 || solve.measureResidual) && jacobiFilteredResidual.size != 3 * n) {
+        jacobiFilteredResidual.resize(3 * n);
     }
     formCompactSystem(h);
 
@@ -304,6 +351,9 @@ void Fabric::formCompactSystem(double h) {
     const int n = c.n;
     const double hSquared = h * h;
     const int fixed = fixedCount;
+    // A's pair blocks are there unless dt changed since the force evaluation.
+    const bool samePairH = std::memcmp(&h, &c.pairH, sizeof h) == 0;
+    c.pairH = h;
     bool leftOver = false;
 #pragma omp parallel for schedule(dynamic, kParallelChunk) \
     reduction(||                                           \
@@ -321,10 +371,13 @@ void Fabric::formCompactSystem(double h) {
             const double sum = c.dFdvDiagonal[d + e] * h + c.dFdxDiagonal[d + e] * hSquared;
             a[e] = massBuilt ? mass - sum : -sum;
         }
-        const size_t first = kStored * static_cast<size_t>(c.upperStart[i]);
-        const size_t last = kStored * static_cast<size_t>(c.upperStart[i + 1]);
-        for (size_t e = first; e < last; ++e) {
-            c.APair[e] = -(c.dFdvPair[e] * h + c.dFdxPair[e] * hSquared);
+        if (!samePairH) {
+            const size_t first = kStored * static_cast<size_t>(c.upperStart[i]);
+            const size_t last = kStored * static_cast<size_t>(c.upperStart[i + 1]);
+            sumPairDFdv(i, c.APair.data() + first);
+            for (size_t e = first; e < last; ++e) {
+                c.APair[e] = -(c.APair[e] * h + c.dFdxPair[e] * hSquared);
+            }
         }
         const Mat3 diagonal = fullBlock(a);
         if (!hasZeroPivot(diagonal)) {
@@ -383,16 +436,26 @@ void Fabric::sweepCompact(const double* X, double* next, double h) {
                 addProduct(c.dFdxPair.data() + kStored * static_cast<size_t>(e.block), hvj);
             }
         };
-        for (int t = 0; t < lower; ++t) {
-            addNeighbour(row[t]);
-        }
-        if (kFirst && c.hasSprings[s]) {
-            const double* vj = vs + 3 * static_cast<size_t>(s);
-            const double hvj[3] = {vj[0] * h, vj[1] * h, vj[2] * h};
-            addProduct(c.dFdxDiagonal.data() + kStored * static_cast<size_t>(s), hvj);
-        }
-        for (int t = lower; t < count; ++t) {
-            addNeighbour(row[t]);
+        if (kFirst) {
+            for (int t = 0; t < lower; ++t) {
+                addNeighbour(row[t]);
+            }
+            if (c.hasSprings[s]) {
+                const double* vj = vs + 3 * static_cast<size_t>(s);
+                const double hvj[3] = {vj[0] * h, vj[1] * h, vj[2] * h};
+                addProduct(c.dFdxDiagonal.data() + kStored * static_cast<size_t>(s), hvj);
+            }
+            for (int t = lower; t < count; ++t) {
+                addNeighbour(row[t]);
+            }
+        } else {
+            int t = 0;
+            for (; t + 1 < count; t += 2) {
+                addTwoProducts(c.APair.data(), row[t], row[t + 1], X, r);
+            }
+            if (t < count) {
+                addNeighbour(row[t]);
+            }
         }
         const bool isFree = c.free[s] != 0;
         double* bF = jacobiBF.data + 3 * static_cast<size_t>(s);
@@ -460,6 +523,10 @@ void Fabric::writeMatrices() {
             m->resize(c.n, c.n);
         }
     }
+    std::vector<double> dFdvPairs(c.dFdxPair.size());
+    for (int i = 0; i < c.n; ++i) {
+        sumPairDFdv(i, dFdvPairs.data() + kStored * static_cast<size_t>(c.upperStart[i]));
+    }
     dFdx.clear();
     dFdv.clear();
     for (int i = 0; i < c.n; ++i) {
@@ -470,7 +537,7 @@ void Fabric::writeMatrices() {
             c.dFdxDiagonal.data() + d);
         buildRow(
             dFdv, i, c, c.hasSprings[i] != 0,
-            [&](int b) { return c.dFdvPair.data() + kStored * static_cast<size_t>(b); },
+            [&](int b) { return dFdvPairs.data() + kStored * static_cast<size_t>(b); },
             c.dFdvDiagonal.data() + d);
     }
     if (!c.holdsSystem) {

@@ -22,6 +22,11 @@
 
 namespace {
 
+// How many springs ahead the spring evaluation asks for a spring's record:
+// with 8 the evaluation took a fifth longer at 160 x 160, and 64 gained
+// nothing over 32.
+constexpr int kSpringsAhead = 32;
+
 [[gnu::always_inline]] inline Vek3 particle(const Array& a, int p) {
     const double* xyz = a.particle(p);
     return Vek3(static_cast<float>(xyz[0]), static_cast<float>(xyz[1]), static_cast<float>(xyz[2]));
@@ -156,6 +161,9 @@ void Fabric::evaluateSprings() {
     const KindConstants constants;
 #pragma omp parallel for schedule(dynamic, kParallelChunk) if (parallel)
     for (int e = 0; e < mesh.edgeCount; ++e) {
+        // The springs are records of their own on the heap: asked for ahead,
+        // their cache misses overlap instead of stalling every spring.
+        __builtin_prefetch(mesh.edges[std::min(e + kSpringsAhead, mesh.edgeCount - 1)]);
         const Spring& spring = *mesh.edges[e];
         const int a = spring.a;
         const int b = spring.b;

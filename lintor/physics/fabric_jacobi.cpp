@@ -99,8 +99,9 @@ void Fabric::applyFilter(Array& y, const Array& x) {
 
 SolveReport Fabric::solveJacobi(Array& X, SMatrise& A, const Array& B, int n,
                                 const SolveSettings& settings) {
-    // Sized by the first call; n stays the same from then on.
-    if (static_cast<int>(diagInverse.size()) != n) {
+    // Sized by the first call; n stays the same from then on (the compact
+    // step sizes all but the residual).
+    if (static_cast<int>(diagInverse.size()) != n || jacobiResidual.size != 3 * n) {
         jacobiQ.resize(3 * n);
         jacobiBF.resize(3 * n);
         jacobiResidual.resize(3 * n);

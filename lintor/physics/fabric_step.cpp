@@ -74,6 +74,11 @@ void Fabric::startFromForce() {
 
 // rhs = F + dF/dx (h v), one vector per operation.
 void Fabric::assembleRightHandSide(double h) {
+    for (Array* a : {&hv, &dFdxHv, &fSum}) {
+        if (a->size != rhs.size) {
+            a->resize(rhs.size);
+        }
+    }
     hv.zero();
     rhs.zero();
     fSum.zero();

@@ -122,6 +122,24 @@ struct SpringBlock {
     return out;
 }
 
+// The upper triangle (row by row: (0, 0), (0, 1), (0, 2), (1, 1), (1, 2),
+// (2, 2)) of the spring's diagonal blocks, (a, a) and (b, b), which are the
+// same bits: springBlock's elements, formed as it forms them, without the
+// lower triangle, which mirrors the upper.
+[[gnu::always_inline]] inline void springDiagonalBlock(const SpringState& s, SpringConstants k,
+                                                       double dFdx[6], double dFdv[6]) {
+    const double u[3] = {s.direction.x, s.direction.y, s.direction.z};
+    const double G = s.G;
+    int e = 0;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = row; col < 3; ++col, ++e) {
+            const double nn = u[row] * u[col];
+            dFdx[e] = row == col ? -k.ks * (G * s.extension + nn) - G * s.rate * k.kd : -k.ks * nn;
+            dFdv[e] = -k.kd * nn;
+        }
+    }
+}
+
 // Adds the spring's force to the force of the particle at one of its ends, in N: the force on
 // end a, or its opposite on end b.
 [[gnu::always_inline]] inline void addEndForce(double f[3], const SpringState& s, bool atB) {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # lintor and vevra share no code by design; the few texts they both need are deliberate copies.
-# This test fails when a copy drifts from its twin, and shows how: temporary_file.h is the same
-# in both programs, temporary_file.cpp the same but for the include of its own header, and each
-# of the other copies is the text of a source between its opening line, which ends "fails when
-# the copies differ.", and "// End of the copy." (the opening line names the twin, so it is
-# left out).
+# This test fails when a copy drifts from its twin, and shows how: temporary_file.h and
+# out_of_memory.h are the same in both programs, temporary_file.cpp and out_of_memory.cpp the
+# same but for the include of their own header, and each of the other copies is the text of a
+# source between its opening line, which ends "fails when the copies differ.", and "// End of
+# the copy." (the opening line names the twin, so it is left out).
 set -euo pipefail
 root=$1
 failed=0
@@ -46,6 +46,12 @@ same "lintor/app/temporary_file.h and vevra/gpu/temporary_file.h" \
 same "lintor/app/temporary_file.cpp and vevra/gpu/temporary_file.cpp" \
   "$(grep -v "$own_include" "$root/lintor/app/temporary_file.cpp")" \
   "$(grep -v "$own_include" "$root/vevra/gpu/temporary_file.cpp")"
+same "lintor/app/out_of_memory.h and vevra/app/out_of_memory.h" \
+  "$(cat "$root/lintor/app/out_of_memory.h")" "$(cat "$root/vevra/app/out_of_memory.h")"
+own_include='^#include "[a-z]*/app/out_of_memory\.h"$'
+same "lintor/app/out_of_memory.cpp and vevra/app/out_of_memory.cpp" \
+  "$(grep -v "$own_include" "$root/lintor/app/out_of_memory.cpp")" \
+  "$(grep -v "$own_include" "$root/vevra/app/out_of_memory.cpp")"
 for file in app/shell.cpp app/main.cpp app/command_line.cpp; do
   same "the copies in lintor/$file and vevra/$file" \
     "$(marked "$root/lintor/$file")" "$(marked "$root/vevra/$file")"

@@ -16,6 +16,7 @@
 
 #include "vevra/app/command_line.h"
 #include "vevra/app/installed_programs.h"
+#include "vevra/app/out_of_memory.h"
 #include "vevra/app/shell.h"
 #include "vevra/gpu/read_back.h"
 #include "vevra/gpu/texture_names.h"
@@ -77,6 +78,7 @@ void reserveStandardStreams() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    endOnOutOfMemory("vevra", "try a smaller --grid");
     reserveStandardStreams();
     useInstalledProgramFiles();
     answerHelpAndVersion(argc, argv);

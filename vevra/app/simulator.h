@@ -106,9 +106,10 @@ class Simulator {
     void tegn();
     // The fifteen dumps into ut-filer/, or into `folder` (ending with a '/').
     // Each says "Skriver teksturer", the sign of a step, also when the files
-    // are skipped.
+    // are skipped; the second says whether every file it was to write was
+    // written (each one that was not is reported).
     void skrivTeksturer();
-    void skrivTeksturer(const std::string& folder);
+    bool skrivTeksturer(const std::string& folder);
     // On by default; the step benchmark turns it off to time the passes alone.
     void setDumpEnabled(bool enabled) { m_dumpEnabled = enabled; }
     // From now on the dumps write no files: the program has said once that

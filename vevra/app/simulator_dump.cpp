@@ -16,14 +16,15 @@ void Simulator::skrivTeksturer() {
     skrivTeksturer(kDumpFolder);
 }
 
-void Simulator::skrivTeksturer(const std::string& folder) {
+bool Simulator::skrivTeksturer(const std::string& folder) {
     // Users, the tests and the scripts wait for this line as the sign of a step.
     printf("Skriver teksturer\n");
     if (!m_dumpFiles) {
-        return;
+        return true;  // skipped on purpose, and said so once
     }
     const int n = m_width * m_height;
     std::vector<float> buffer(kFloatsPerTexel * kBlockWidth * 3 * n);
+    bool written = true;
     for (const roles::RoleRow& row : roles::kRoles) {
         if (row.dumpFile == nullptr) {
             continue;
@@ -32,6 +33,7 @@ void Simulator::skrivTeksturer(const std::string& folder) {
         const int h = roles::textureHeight(row.shape, m_width, m_height);
         const DrawObject* t = m_targets[row.role];
         lesTekstur(t->m_fbo, t->m_attachment, w, h, buffer.data());
-        skrivTekstur(folder, row.dumpFile, w, h, buffer.data());
+        written &= skrivTekstur(folder, row.dumpFile, w, h, buffer.data());
     }
+    return written;
 }

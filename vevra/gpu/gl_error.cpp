@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include <cstdio>
+#include <new>
 
 void checkGLError(const char* text) {
     GLenum error = glGetError();
@@ -13,4 +14,9 @@ void checkGLError(const char* text) {
     std::printf("GL-error(%d): %s\n", static_cast<int>(error), text);
     std::fflush(stdout);
     std::getchar();
+    // The driver did not get the memory for what was asked (a texture, mostly): the program
+    // cannot go on without it, and ends as on any failed allocation.
+    if (error == GL_OUT_OF_MEMORY) {
+        throw std::bad_alloc();
+    }
 }

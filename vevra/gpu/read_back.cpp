@@ -60,11 +60,11 @@ void lesTekstur(GLuint fbo, GLenum attachment, int width, int height, float* buf
     glReadPixels(0, 0, width, height, GL_BGRA, GL_FLOAT, buffer);
 }
 
-void skrivTekstur(const char* fileName, int width, int height, const float* buffer) {
-    skrivTekstur(kDumpFolder, fileName, width, height, buffer);
+bool skrivTekstur(const char* fileName, int width, int height, const float* buffer) {
+    return skrivTekstur(kDumpFolder, fileName, width, height, buffer);
 }
 
-void skrivTekstur(const std::string& folder, const char* fileName, int width, int height,
+bool skrivTekstur(const std::string& folder, const char* fileName, int width, int height,
                   const float* buffer) {
     removeDumpLeftoversOnce(folder);
     const std::string path = folder + fileName;
@@ -74,7 +74,7 @@ void skrivTekstur(const std::string& folder, const char* fileName, int width, in
     const int failure = errno;
     switch (result) {
         case WholeFileResult::Written:
-            return;
+            return true;
         case WholeFileResult::OpenFailed:
             std::printf("Klarte ikke \xe5 \xe5pne %s\n", path.c_str());
             break;
@@ -84,4 +84,5 @@ void skrivTekstur(const std::string& folder, const char* fileName, int width, in
     }
     // The fixed message says what failed; standard error says why.
     std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(failure));
+    return false;
 }

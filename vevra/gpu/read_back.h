@@ -26,8 +26,9 @@ bool dumpFolderWritable(const std::string& folder, std::string& why);
 void lesTekstur(GLuint fbo, GLenum attachment, int width, int height, float* buffer);
 
 // Writes buffer (4 * width * height floats) as text to kDumpFolder + fileName,
-// replacing an earlier file whole.
-void skrivTekstur(const char* fileName, int width, int height, const float* buffer);
+// replacing an earlier file whole. False when the file could not be written
+// (and was reported).
+bool skrivTekstur(const char* fileName, int width, int height, const float* buffer);
 // The same into another folder; `folder` ends with a '/'.
-void skrivTekstur(const std::string& folder, const char* fileName, int width, int height,
+bool skrivTekstur(const std::string& folder, const char* fileName, int width, int height,
                   const float* buffer);

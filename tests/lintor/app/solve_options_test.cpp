@@ -113,8 +113,6 @@ TEST(SolveOptionsTest, BadCommandLinesAreRefusedWithTheirReason) {
         {{"--sweeps", "12", "--tolerance", "0.01"}, "exclude each other"},
         {{"--max-sweeps", "40"}, "--max-sweeps needs --tolerance"},
         {{"--sweep", "12"}, "not a solve option"},
-        {{"--strain-limit", "1"}, "bad value for --strain-limit: '1' (expected a number above 0"},
-        {{"--strain-limit", "0"}, "bad value for --strain-limit: '0'"},
         {{"--strain-limit", ".1x"}, "bad value for --strain-limit: '.1x'"},
     };
     for (const auto& c : cases) {
@@ -122,6 +120,34 @@ TEST(SolveOptionsTest, BadCommandLinesAreRefusedWithTheirReason) {
         const Read read = readAll(c.words);
         EXPECT_FALSE(read.accepted);
         EXPECT_NE(read.error.find(c.reason), std::string::npos) << read.error;
+    }
+}
+
+// A share refused says what is wrong with the number, beside the range it must lie in.
+TEST(SolveOptionsTest, ARefusedShareSaysWhatIsWrongWithIt) {
+    const struct {
+        const char* option;
+        const char* text;
+        const char* wrong;
+    } cases[] = {
+        {"--strain-limit", "1e-320",
+         "too small: below 2.2e-308, the smallest double of full precision"},
+        {"--tolerance", "1e-400",
+         "too small: below 2.2e-308, the smallest double of full precision"},
+        {"--strain-limit", "0.99999999999999999", "rounds to 1 as a double"},
+        {"--strain-limit", "1", "not below 1"},
+        {"--strain-limit", "1e400", "too large for a double"},
+        {"--strain-limit", "0", "not above 0"},
+        {"--tolerance", "-1e-400", "not above 0"},
+        {"--tolerance", "nan", "not a number"},
+        {"--strain-limit", ".1x", "not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.text);
+        const Read read = readAll({c.option, c.text});
+        EXPECT_FALSE(read.accepted);
+        EXPECT_EQ(read.error, std::string("bad value for ") + c.option + ": '" + c.text + "' (" +
+                                  c.wrong + "; expected a number above 0 and below 1)");
     }
 }
 

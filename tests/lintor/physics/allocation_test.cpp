@@ -1,6 +1,7 @@
-// A step in steady state takes nothing from the heap: matrix blocks cycle
-// through the node pool and every vector keeps its size. This binary counts
-// every operator new and every malloc, calloc and realloc of the process.
+// A step in steady state takes nothing from the heap: the compact layout's
+// arrays are made with the springs' pattern and every vector keeps its size.
+// This binary counts every operator new and every malloc, calloc and realloc
+// of the process.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

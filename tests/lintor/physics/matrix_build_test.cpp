@@ -5,7 +5,7 @@
 // blocks bit for bit in every matrix: under every solve option, and through
 // changes between steps of the springs (a new one, a second one on a pair,
 // one from a particle to itself, which the layout does not take), of the
-// constants and of the mass.
+// constants and of the mass, and of dt after the force evaluation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -171,6 +171,15 @@ TEST(MatrixBuildTest, TheCompactStepGivesTheLiteralStepsBitsUnderEveryOptionAndC
                 expectSame(*compact, *literal);
                 // Finite, so that every value has bits to compare.
                 ASSERT_TRUE(finite(literal->x));
+            }
+            // dt changed between the force evaluation and the step, and a
+            // second step from the same evaluation with another dt.
+            compact->beregnF();
+            literal->beregnF();
+            for (double factor : {1.25, 0.8}) {
+                dt *= factor;
+                expectSameReport(compact->step(), literal->step());
+                expectSame(*compact, *literal);
             }
         }
     }

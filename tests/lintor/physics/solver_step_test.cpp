@@ -159,7 +159,6 @@ TEST(StepTest, TheFirstStepBuildsTheMassMatrixAndUsesTheForceAsRightHandSide) {
         }
     }
     for (int k = 0; k < f.rhs.size; ++k) {
-        EXPECT_EQ(f.hv(k), 0.0);
         EXPECT_EQ(f.rhs(k), f.F(k));
     }
     // A = M - (h dFdv + h^2 dFdx), block by block.

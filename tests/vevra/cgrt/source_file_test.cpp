@@ -71,6 +71,8 @@ TEST_F(SourceFileTest, BadFilesGiveAMessageAndNoText) {
         {"/dev/null", "not a regular file"},
         {link("zero.cg", "/dev/zero"), "not a regular file"},
         {write("nul.cg", std::string("float4\0main", 11)), "NUL byte at offset 6"},
+        // Also in a comment, as the language notes say.
+        {write("nul-comment.cg", std::string("// a\0b\nfloat4 main", 19)), "NUL byte at offset 4"},
         {write("huge.cg", std::string(cgrt::kMaxSourceBytes + 1, ' ')),
          "larger than 1048576 bytes"},
     };
