@@ -518,9 +518,11 @@ map_cell() {
   fi
   options=$(solve_options "$3")
   [ "$presses" -eq 0 ] || options+=" --press $(printf "%${presses}s" | tr ' ' "$key")"
-  trace=$(mktemp) || return 1
-  # A cell ended by an interrupt, or by --halt, leaves no temporary behind.
+  # A cell ended by an interrupt, or by --halt, leaves no temporary behind: the name is known
+  # before the trap that removes it, and the file is made after (exclusively: noclobber).
+  trace=${TMPDIR:-/tmp}/cloth-cell.$BASHPID.$RANDOM$RANDOM
   trap 'rm -f "$trace"; exit 143' TERM INT HUP
+  (set -C && : >"$trace") 2>/dev/null || return 1
   # shellcheck disable=SC2086
   if timing=$("$bench" --grid "$MAP_GRID" --steps "$MAP_STEPS" $options --trace "$trace") &&
     cat "$trace" && echo "# $timing"; then

@@ -14,6 +14,7 @@ SolveReport lastSolve;
 bool infoLineAsked = false;
 std::string startKeys;
 int sheetGrid = GRID_N;
+int pauseAtStep = 0;
 
 float rotation[3] = {45.0f, 45.0f, 0.0f};
 float panX = 0.0f;

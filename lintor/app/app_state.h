@@ -25,6 +25,8 @@ extern bool infoLineAsked;
 extern std::string startKeys;
 // Particles per side of the sheet, from --grid (GRID_N without it).
 extern int sheetGrid;
+// The step of --pause-at after which a run pauses, as lintor-bench counts steps; 0 for none.
+extern int pauseAtStep;
 
 // Camera: angles in degrees about x, y and z, pan and zoom in world units (metres).
 extern float rotation[3];

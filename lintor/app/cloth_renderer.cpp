@@ -134,6 +134,7 @@ void drawCloth() {
         const SolveReport report = fabric.step(solveOptions.settings);
         noteSolve(report);
         watchStep(report);
+        pauseWhenDue();
     }
 
     computeNormals(fabric.normals, fabric.mesh, fabric.x);

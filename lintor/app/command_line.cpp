@@ -23,6 +23,7 @@
 namespace {
 
 constexpr const char* kProgram = "lintor";
+constexpr int kMostPauseStep = 100000000;  // lintor-bench's most steps
 
 void printUsage() {
     std::printf(
@@ -49,6 +50,9 @@ void printUsage() {
         "                  lintor-bench --grid N builds it, %d <= N <= %d (default %d)\n"
         "  --press KEYS    press tuning keys once the sheet is built, before the first\n"
         "                  step, as the keyboard does, e.g. AA or VZ\n"
+        "  --pause-at N    pause the run after step N, 1 <= N <= %d (counted as\n"
+        "                  lintor-bench counts them), or after the step at which the\n"
+        "                  sheet is seen to diverge, and say so: \"Pauset etter steg N\"\n"
         "  --help          print this help and exit\n"
         "  --version       print the version and exit\n"
         "  GLUT's X options, such as -display DISPLAY and -geometry WxH+X+Y, go to GLUT.\n"
@@ -62,7 +66,7 @@ void printUsage() {
         "\n"
         "Exit status: 0 ended by \"Exit\" or the window's close button, 1 no display,\n"
         "2 a bad command line.\n",
-        kSmallestGrid, kLargestGrid, GRID_N);
+        kSmallestGrid, kLargestGrid, GRID_N, kMostPauseStep);
 }
 
 bool has(int argc, char** argv, const char* option) {
@@ -135,20 +139,22 @@ void checkGeometry(const char* geometry) {
 }
 // End of the copy.
 
-// --grid N, a whole number in the range lintor-bench takes.
-void readGrid(int argc, char** argv, int& k) {
+// The value of argv[k], a whole number from low to high; k moves past it.
+int readCount(int argc, char** argv, int& k, int low, int high) {
+    const char* option = argv[k];
     if (++k >= argc) {
-        refuse("missing value for --grid");
+        refuse(std::string("missing value for ") + option);
     }
     const char* text = argv[k];
     char* end = nullptr;
     errno = 0;
-    const long grid = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || grid < kSmallestGrid || grid > kLargestGrid) {
-        refuse(std::string("bad value for --grid: '") + text + "' (expected a whole number from " +
-               std::to_string(kSmallestGrid) + " to " + std::to_string(kLargestGrid) + ")");
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
+        refuse(std::string("bad value for ") + option + ": '" + text +
+               "' (expected a whole number from " + std::to_string(low) + " to " +
+               std::to_string(high) + ")");
     }
-    sheetGrid = static_cast<int>(grid);
+    return static_cast<int>(value);
 }
 
 // --press KEYS: every key must be a tuning key; they are pressed once the cloth is built.
@@ -192,7 +198,11 @@ void readCommandLine(int argc, char** argv) {
             continue;
         }
         if (std::strcmp(argv[k], "--grid") == 0) {
-            readGrid(argc, argv, k);
+            sheetGrid = readCount(argc, argv, k, kSmallestGrid, kLargestGrid);
+            continue;
+        }
+        if (std::strcmp(argv[k], "--pause-at") == 0) {
+            pauseAtStep = readCount(argc, argv, k, 1, kMostPauseStep);
             continue;
         }
         if (std::strcmp(argv[k], "--info") == 0) {

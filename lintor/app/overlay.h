@@ -1,6 +1,7 @@
 // The text overlay in the upper-left corner: the frame rate, then the tuned values with the
-// keys that change them. Formatting and frame counting are separate from the drawing so they
-// can be checked without a window.
+// keys that change them, and with the command line's asking the info line (step, time, grade)
+// and the solve line. Formatting and frame counting are separate from the drawing so they can
+// be checked without a window.
 #pragma once
 
 #include "lintor/physics/tunables.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "lintor/app/app_state.h"
 #include "lintor/physics/blow_up.h"
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/mat3.h"
@@ -11,8 +12,9 @@ namespace {
 
 Grader grader(kBlowUpDistance);
 Centre start;
-int stepsBefore = 0;  // steps of the run before the grader's first
-int divergedAt = 0;   // 0 while the run has not diverged
+int stepsBefore = 0;       // steps of the run before the grader's first
+int divergedAt = 0;        // 0 while the run has not diverged
+bool divergedNow = false;  // the last step watched is the one in which the divergence was seen
 bool zeroPivotMet = false;
 
 // The program's own debugging stop stays; the run is then graded diverged at that step.
@@ -52,6 +54,7 @@ void startWatch() {
     start = centreOf(fabric.x);
     stepsBefore = 0;
     divergedAt = 0;
+    divergedNow = false;
 }
 
 void restartGrade() {
@@ -62,6 +65,7 @@ void restartGrade() {
 }
 
 void watchStep(const SolveReport& report) {
+    divergedNow = false;
     if (divergedAt != 0) {
         return;
     }
@@ -73,6 +77,7 @@ void watchStep(const SolveReport& report) {
     }
     if (grader.grade() == Grade::Diverged) {
         divergedAt = stepsBefore + grader.divergedAt();
+        divergedNow = true;
         tellDivergence(divergedAt, grader.divergence());
     }
 }
@@ -87,4 +92,12 @@ Grade watchedGrade() {
 
 int watchedDivergedAt() {
     return divergedAt;
+}
+
+void pauseWhenDue() {
+    if (pauseAtStep == 0 || !running || (fabric.stepCount != pauseAtStep && !divergedNow)) {
+        return;
+    }
+    running = false;
+    std::printf("Pauset etter steg %d\n", fabric.stepCount);
 }

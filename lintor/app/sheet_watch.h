@@ -26,3 +26,8 @@ void watchStep(const SolveReport& report);
 int watchedSteps();
 Grade watchedGrade();
 int watchedDivergedAt();
+
+// With --pause-at N, pauses the run after step N, or after the step in which the sheet was seen
+// to diverge if that comes first, and says so on standard output: "Pauset etter steg K". A
+// picture of the paused sheet is then the same on a busy machine as on a quiet one.
+void pauseWhenDue();

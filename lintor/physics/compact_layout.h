@@ -53,6 +53,9 @@ struct CompactLayout {
     // upperStart[i + 1] - 1, in the order of the row's pattern, which holds
     // the diagonal block just before them.
     std::vector<std::int32_t> upperStart;
+    // Whether no two springs join the same pair (then a pair's block is one
+    // spring's, written at once rather than summed).
+    bool onePerPair = false;
     // Per particle: whether a spring touches it (its row then has a
     // diagonal block) and whether the filter frees it.
     std::vector<std::uint8_t> hasSprings;

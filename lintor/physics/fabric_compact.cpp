@@ -188,6 +188,7 @@ void Fabric::layOutCompact() {
         c.neighbourStart.push_back(static_cast<int>(c.neighbours.size()));
     }
     const size_t pairs = static_cast<size_t>(c.upperStart[n]);
+    c.onePerPair = pairs == static_cast<size_t>(mesh.edgeCount);
     for (std::vector<double>* pair : {&c.dFdxPair, &c.APair}) {
         pair->assign(kStored * pairs, 0.0);
     }
@@ -213,8 +214,10 @@ void Fabric::gatherCompact() {
     for (int i = 0; i < n; ++i) {
         const size_t firstPair = kStored * static_cast<size_t>(c.upperStart[i]);
         const size_t lastPair = kStored * static_cast<size_t>(c.upperStart[i + 1]);
-        std::fill(c.dFdxPair.data() + firstPair, c.dFdxPair.data() + lastPair, 0.0);
-        std::fill(c.APair.data() + firstPair, c.APair.data() + lastPair, 0.0);
+        if (!c.onePerPair) {
+            std::fill(c.dFdxPair.data() + firstPair, c.dFdxPair.data() + lastPair, 0.0);
+            std::fill(c.APair.data() + firstPair, c.APair.data() + lastPair, 0.0);
+        }
 
         double f[3] = {0.0, 0.0, kGravity * w};
         double dx[kStored] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -233,14 +236,23 @@ void Fabric::gatherCompact() {
             if (end.otherSlot > diagonalSlot[i]) {
                 // The pair's block is the negated diagonal block.
                 const size_t at = firstPair + kStored * (end.otherSlot - diagonalSlot[i] - 1);
-                for (int e = 0; e < kStored; ++e) {
-                    c.dFdxPair[at + e] += -ownX[e];
-                    c.APair[at + e] += -ownV[e];
+                if (c.onePerPair) {
+                    // The sum of one spring's block, from zero.
+                    for (int e = 0; e < kStored; ++e) {
+                        const double x = 0.0 + -ownX[e];
+                        c.dFdxPair[at + e] = x;
+                        c.APair[at + e] = -((0.0 + -ownV[e]) * h + x * hSquared);
+                    }
+                } else {
+                    for (int e = 0; e < kStored; ++e) {
+                        c.dFdxPair[at + e] += -ownX[e];
+                        c.APair[at + e] += -ownV[e];
+                    }
                 }
             }
             addEndForce(f, s, end.atB);
         }
-        for (size_t e = firstPair; e < lastPair; ++e) {
+        for (size_t e = firstPair; e < lastPair && !c.onePerPair; ++e) {
             c.APair[e] = -(c.APair[e] * h + c.dFdxPair[e] * hSquared);
         }
         for (int e = 0; e < 3; ++e) {

@@ -270,6 +270,48 @@ TEST(LintorWindowTest, RunsOnWithoutClothImageAndWithAHostileLogo) {
         << lintor.report();
 }
 
+// --pause-at: two runs paused at the same step show the same sheet, however fast each ran (the
+// overlay, with its frame rate, aside), and a sheet seen to diverge first pauses at that step.
+TEST(LintorWindowTest, PausesAtTheStepGivenWithTheSamePictureEachRun) {
+    Screenshot paused[2];
+    for (Screenshot& shot : paused) {
+        ScratchFolder folder;
+        fs::copy(LINTOR_DATA, folder.path(), fs::copy_options::recursive);
+        ProgramOptions options;
+        options.arguments = {"--pause-at", "40"};
+        Program lintor(LINTOR_PROGRAM, folder.path(), options);
+        ASSERT_TRUE(lintor.waitForWindow(kTitle));
+        lintor.key("p");
+        ASSERT_TRUE(lintor.waitForLines("Pauset etter steg 40", 1, kActSeconds)) << lintor.report();
+        testing::AssertionResult found = testing::AssertionSuccess();
+        Screenshot previous;
+        shot = waitForPicture(
+            lintor,
+            [&](const Screenshot& s) {
+                const bool settled = previous.width == kWindow && previous.height == kWindow &&
+                                     differingPixels(previous, s) == 0;
+                previous = s;
+                return settled;
+            },
+            "a picture that repeats", &found);
+        ASSERT_TRUE(found) << lintor.report();
+    }
+    EXPECT_EQ(differingPixels(paused[0], paused[1]), 0);
+
+    ScratchFolder folder;
+    fs::copy(LINTOR_DATA, folder.path(), fs::copy_options::recursive);
+    ProgramOptions options;
+    options.arguments = {"--press", "A", "--sweeps", "9", "--pause-at", "3000"};
+    Program lintor(LINTOR_PROGRAM, folder.path(), options);
+    ASSERT_TRUE(lintor.waitForWindow(kTitle));
+    lintor.key("p");
+    ASSERT_TRUE(lintor.waitForLines("Pauset etter steg ", 1, kActSeconds)) << lintor.report();
+    const std::string said = lintor.standardOutput();
+    const size_t diverged = said.find("Duken divergerte i steg ");
+    ASSERT_NE(diverged, std::string::npos) << said;
+    EXPECT_LT(diverged, said.find("Pauset etter steg ")) << said;
+}
+
 // The two ways a user ends the program: "Exit" in the menu, and closing the window.
 struct Ending {
     const char* name;

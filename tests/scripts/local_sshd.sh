@@ -15,7 +15,9 @@ sshd_program() {
     return
   fi
   mkdir -p "$dir/debs" "$dir/root"
-  (cd "$dir/debs" && apt-get download openssh-server libwrap0 >/dev/null 2>&1) || return 1
+  # Bounded: without a network apt-get would go on trying.
+  (cd "$dir/debs" && timeout 120 apt-get download openssh-server libwrap0 >/dev/null 2>&1) ||
+    return 1
   for deb in "$dir"/debs/*.deb; do
     dpkg -x "$deb" "$dir/root" || return 1
   done

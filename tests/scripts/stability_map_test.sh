@@ -97,13 +97,19 @@ grep -q 'cells finished.*--resume goes on' "$work/first.out" ||
 cp "$resumed/joblog" "$work/first.joblog"
 first=$(wc -l <"$work/first.joblog")
 [ "$first" -lt "$cells" ] || fail "the map was not interrupted: $(cat "$work/first.joblog")"
+# The cells the first map finished: those whose output ends with its whole times line (one
+# killed just after writing it counts, whatever the joblog says; one cut in it does not).
+finished_first=$(cd "$resumed/cells" && for name in A-*; do
+  [[ $name == *.err || $name == *.seq ]] || [ -n "$(tail -c 1 "$name")" ] ||
+    ! tail -n 1 "$name" | grep -Eq '^# times [0-9]+m[0-9.]+s [0-9]+m[0-9.]+s$' ||
+    echo "map_cell ${name//-/ }"
+done | sort)
 bash "$map" "${space[@]}" --out "$resumed" --resume </dev/null >"$work/resume.out" 2>&1 ||
   fail "the resumed map: $(cat "$work/resume.out")"
-head -n "$first" "$resumed/joblog" | cmp -s - "$work/first.joblog" ||
-  fail "the resumed map changed the joblog of the cells that had finished"
-finished_first=$(awk -F'\t' '$7 == 0 && $8 == 0 { print $9 }' "$work/first.joblog" | sort)
 [ "$(ran_since "$resumed/joblog" "$first")" = "$(comm -23 <(echo "$all_cells") <(echo "$finished_first"))" ] ||
   fail "after $finished_first, the resumed map ran $(ran_since "$resumed/joblog" "$first"), not the cells left"
+head -n "$first" "$resumed/joblog" | cmp -s - "$work/first.joblog" ||
+  fail "the resumed map changed the joblog of the cells that had finished"
 same_table "$resumed" "the resumed map"
 [ "$(ls -A "$work")" = "$(printf '%s\n' "bench $strange" "first.joblog" "first.out" "out $strange" \
   resume.out straight straight.out temporaries "tree $strange" | sort)" ] ||

@@ -32,6 +32,7 @@ void AppStateTest::SetUp() {
     lastMouseX = 0;
     lastMouseY = 0;
     solveOptions = SolveOptions();
+    pauseAtStep = 0;
     infoLineAsked = false;
     lastSolve = SolveReport();
     resetCloth();
