@@ -71,7 +71,7 @@ TEST(OutOfMemory, EveryProgramEndsWithALineAndStatusOneNeverBySignal) {
          VEVRA_BENCH " --grid 64 --steps 1",
          "try a smaller --grid",
          {240, 260, 280, 300}},
-        {"vevra", VEVRA_PROGRAM " --grid 64 --run", "try a smaller --grid", {240, 300}},
+        {"vevra", VEVRA_PROGRAM " --grid 64 --run", "try a smaller --grid", {240, 260}},
         {"lintor", LINTOR_PROGRAM, "free some memory or raise the limit (ulimit -v)", {260, 300}},
     };
     for (const auto& c : cases) {
