@@ -35,12 +35,8 @@
 namespace {
 
 constexpr const char* kTool = "lintor-bench";
-// Memory grows with the sheet, about 3 kB per particle at the peak: a
-// 400 x 400 sheet needs 455 MB (with --rebuild, whose matrix nodes take
-// 9 kB a particle, 1.8 GB).
-constexpr int kMaxGrid = 400;
 constexpr int kWriteFailed = 1;  // exit status when an output could not be written
-constexpr BenchCommandLine kCommandLine(kTool, 2, kMaxGrid, "");
+constexpr BenchCommandLine kCommandLine(kTool, kSmallestGrid, kLargestGrid, "");
 
 struct BenchOptions : BenchRun {
     BenchOptions() : BenchRun(GRID_N) {}
@@ -67,9 +63,9 @@ void printUsage() {
         "Options:\n"
         "  --steps N       number of steps, 0 <= N <= %d (default %d)\n"
         "  --grid N        an N x N sheet hanging from its first two rows,\n"
-        "                  2 <= N <= %d (default %d)\n",
+        "                  %d <= N <= %d (default %d)\n",
         kMaxStepThreads, kDefaultThreads, kParallelParticles, kMostBenchSteps, kDefaultBenchSteps,
-        kMaxGrid, GRID_N);
+        kSmallestGrid, kLargestGrid, GRID_N);
     printSolveOptionsHelp(stdout);
     std::printf(
         "  --press KEYS    press lintor's tuning keys before the first step, as its\n"
@@ -255,6 +251,7 @@ int main(int argc, char** argv) {
     int done = 0;
     while (done < options.steps) {
         const auto begin = std::chrono::steady_clock::now();
+        followLoad(fabric.mesh.vertexCount);
         fabric.beregnF();
         const SolveReport report = fabric.step(options.solve.settings);
         const auto end = std::chrono::steady_clock::now();

@@ -32,9 +32,6 @@ namespace {
 
 constexpr int kCheckedSteps = 20;
 constexpr int kRepetitions = 10;
-// Largest sheet side, as lintor-bench's: a 400 x 400 sheet needs 0.5 GB, its
-// flat copy 0.8 GB more.
-constexpr int kMaxGrid = 400;
 
 std::unique_ptr<FlatCloth> flat;
 
@@ -52,7 +49,7 @@ void printUsage() {
         "standard output.\n"
         "\n"
         "Options:\n"
-        "  --grid N          an N x N sheet, 2 <= N <= %d (default %d)\n"
+        "  --grid N          an N x N sheet, %d <= N <= %d (default %d)\n"
         "  --step-by-step K  instead of the benchmarks, K alternating single steps of the\n"
         "                    two; prints each one's fastest step and their ratio:\n"
         "                    container_min_us X flat_min_us Y ratio R threads T\n"
@@ -66,7 +63,7 @@ void printUsage() {
         "Exit status: 0 done, 1 the two versions differ, 2 a bad command line.\n"
         "\n"
         "Options of the benchmark library (Google Benchmark):\n",
-        kCheckedSteps, kMaxGrid, GRID_N, kParallelParticles);
+        kCheckedSteps, kSmallestGrid, kLargestGrid, GRID_N, kParallelParticles);
 }
 
 bool sameBits(const Array& a, const std::vector<double>& b) {
@@ -192,7 +189,7 @@ int main(int argc, char** argv) {
         printVersion("lintor-step-benchmark");
         return 0;
     }
-    const int grid = takeCount(argc, argv, "--grid", 2, kMaxGrid, GRID_N);
+    const int grid = takeCount(argc, argv, "--grid", kSmallestGrid, kLargestGrid, GRID_N);
     const int alternating = takeCount(argc, argv, "--step-by-step", 1, 1000000, 0);
     benchmark::Initialize(&argc, argv);
     if (argc > 1) {

@@ -2,6 +2,8 @@
 // from 45 degrees about x and y, seven metres away.
 #include "lintor/app/app_state.h"
 
+#include "lintor/physics/constants.h"
+
 bool running = false;
 bool capturing = false;
 int frameNumber = 0;
@@ -11,6 +13,7 @@ SolveOptions solveOptions;
 SolveReport lastSolve;
 bool infoLineAsked = false;
 std::string startKeys;
+int sheetGrid = GRID_N;
 int pauseAtStep = 0;
 
 float rotation[3] = {45.0f, 45.0f, 0.0f};

@@ -23,6 +23,8 @@ extern SolveReport lastSolve;
 extern bool infoLineAsked;
 // The tuning keys of --press, pressed once the cloth is built, before the first step.
 extern std::string startKeys;
+// Particles per side of the sheet, from --grid (GRID_N without it).
+extern int sheetGrid;
 // The step of --pause-at after which a run pauses, as lintor-bench counts steps; 0 for none.
 extern int pauseAtStep;
 

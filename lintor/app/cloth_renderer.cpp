@@ -15,6 +15,7 @@
 #include "lintor/app/textures.h"
 #include "lintor/physics/fabric.h"
 #include "lintor/physics/vek3.h"
+#include "lintor/sparse/parallel.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ void drawCloth() {
         texCoordsPending = false;
     }
 
+    // Every frame, so that the load's last look is recent when P starts the sheet.
+    followLoad(fabric.mesh.vertexCount);
     if (running) {
         fabric.beregnF();
         const SolveReport report = fabric.step(solveOptions.settings);

@@ -11,6 +11,10 @@
 #include "lintor/app/app_state.h"
 #include "lintor/app/solve_options.h"
 #include "lintor/app/tuning_keys.h"
+#include "lintor/physics/constants.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #ifndef CLOTH_VERSION
 #error "CLOTH_VERSION must be the project's version (target cloth_version)"
@@ -42,6 +46,8 @@ void printUsage() {
         "  --info          show in the overlay the step and the simulated time since the\n"
         "                  last reset and the grade so far: '-' before a step, smooth,\n"
         "                  rough or diverged at step K\n"
+        "  --grid N        an N x N sheet hanging from its first two rows, as\n"
+        "                  lintor-bench --grid N builds it, %d <= N <= %d (default %d)\n"
         "  --press KEYS    press tuning keys once the sheet is built, before the first\n"
         "                  step, as the keyboard does, e.g. AA or VZ\n"
         "  --pause-at N    pause the run after step N, 1 <= N <= %d (counted as\n"
@@ -60,7 +66,7 @@ void printUsage() {
         "\n"
         "Exit status: 0 ended by \"Exit\" or the window's close button, 1 no display,\n"
         "2 a bad command line.\n",
-        kMostPauseStep);
+        kSmallestGrid, kLargestGrid, GRID_N, kMostPauseStep);
 }
 
 bool has(int argc, char** argv, const char* option) {
@@ -105,7 +111,51 @@ bool passGlutOption(int argc, char** argv, int& k) {
     }
     return false;
 }
+
+// What the X protocol carries: a window's side in 16 bits, its place in 16 bits with a sign. A
+// larger number would come out as another.
+constexpr unsigned kMostWindowSide = 65535;  // pixels
+constexpr int kLeastOffset = -32768;         // pixels
+constexpr int kMostOffset = 32767;           // pixels
+
+// freeglut takes -geometry as it comes: a side left out or 0 makes the X server refuse the
+// window (BadValue, and the process ends with status 1), so both sides must be given.
+void checkGeometry(const char* geometry) {
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    const int given = XParseGeometry(geometry, &x, &y, &width, &height);
+    const bool sized = (given & WidthValue) && (given & HeightValue) && width >= 1 && height >= 1 &&
+                       width <= kMostWindowSide && height <= kMostWindowSide;
+    const bool placed =
+        x >= kLeastOffset && x <= kMostOffset && y >= kLeastOffset && y <= kMostOffset;
+    if (!sized || !placed) {
+        refuse(std::string("bad value for -geometry: '") + geometry +
+               "' (expected WxH[{+-}X{+-}Y], sides from 1 to " + std::to_string(kMostWindowSide) +
+               " pixels, offsets from " + std::to_string(kLeastOffset) + " to " +
+               std::to_string(kMostOffset) + ")");
+    }
+}
 // End of the copy.
+
+// The value of argv[k], a whole number from low to high; k moves past it.
+int readCount(int argc, char** argv, int& k, int low, int high) {
+    const char* option = argv[k];
+    if (++k >= argc) {
+        refuse(std::string("missing value for ") + option);
+    }
+    const char* text = argv[k];
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
+        refuse(std::string("bad value for ") + option + ": '" + text +
+               "' (expected a whole number from " + std::to_string(low) + " to " +
+               std::to_string(high) + ")");
+    }
+    return static_cast<int>(value);
+}
 
 // --press KEYS: every key must be a tuning key; they are pressed once the cloth is built.
 void readPresses(int argc, char** argv, int& k) {
@@ -118,21 +168,6 @@ void readPresses(int argc, char** argv, int& k) {
         }
     }
     startKeys = argv[k];
-}
-
-// --pause-at N: the step after which the run pauses.
-void readPauseAt(int argc, char** argv, int& k) {
-    if (++k >= argc) {
-        refuse("missing value for --pause-at");
-    }
-    char* end = nullptr;
-    errno = 0;
-    const long step = std::strtol(argv[k], &end, 10);
-    if (end == argv[k] || *end != '\0' || errno != 0 || step < 1 || step > kMostPauseStep) {
-        refuse(std::string("bad value for --pause-at: '") + argv[k] +
-               "' (expected a whole number from 1 to " + std::to_string(kMostPauseStep) + ")");
-    }
-    pauseAtStep = int(step);
 }
 
 }  // namespace
@@ -151,15 +186,23 @@ void answerHelpAndVersion(int argc, char** argv) {
 void readCommandLine(int argc, char** argv) {
     std::string error;
     for (int k = 1; k < argc; ++k) {
+        const int first = k;
         if (passGlutOption(argc, argv, k)) {
+            if (std::strcmp(argv[first], "-geometry") == 0) {
+                checkGeometry(argv[k]);
+            }
             continue;
         }
         if (std::strcmp(argv[k], "--press") == 0) {
             readPresses(argc, argv, k);
             continue;
         }
+        if (std::strcmp(argv[k], "--grid") == 0) {
+            sheetGrid = readCount(argc, argv, k, kSmallestGrid, kLargestGrid);
+            continue;
+        }
         if (std::strcmp(argv[k], "--pause-at") == 0) {
-            readPauseAt(argc, argv, k);
+            pauseAtStep = readCount(argc, argv, k, 1, kMostPauseStep);
             continue;
         }
         if (std::strcmp(argv[k], "--info") == 0) {

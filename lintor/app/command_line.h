@@ -10,6 +10,6 @@ constexpr int kUsageError = 2;
 // Prints the help or the version and exits, when either is asked for.
 void answerHelpAndVersion(int argc, char** argv);
 // Before glutInit: reads lintor's options (the solve options, into solveOptions) and passes
-// over GLUT's; anything else, and a GLUT option without its value, is refused on standard
-// error with exit status kUsageError.
+// over GLUT's; anything else, a GLUT option without its value and a -geometry that X would
+// refuse, is refused on standard error with exit status kUsageError.
 void readCommandLine(int argc, char** argv);

@@ -1,6 +1,6 @@
 // Entry of the CPU cloth program: the command line, window, callbacks, menu and texture, then
 // GLUT's loop. lintor reads its own options before GLUT opens the display and leaves GLUT's
-// for glutInit.
+// for glutInit, -geometry among them.
 #include <fcntl.h>
 
 #include <GL/freeglut.h>
@@ -41,10 +41,12 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     answerHelpAndVersion(argc, argv);
     readCommandLine(argc, argv);
+    // The window's size and place are set before glutInit, so that a -geometry of the user's,
+    // which glutInit reads, takes their place.
+    glutInitWindowSize(kWindowSize, kWindowSize);
+    glutInitWindowPosition(0, 0);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
-    glutInitWindowPosition(0, 0);
-    glutInitWindowSize(kWindowSize, kWindowSize);
     glutCreateWindow(kWindowTitle);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
 

@@ -62,7 +62,7 @@ bool keepWindowDrawable(int& width, int& height) {
 }  // namespace
 
 void startSheet() {
-    fabric.init();
+    fabric.init(sheetGrid);
     pressStartKeys();
     saveStartShape();
     startWatch();

@@ -9,6 +9,11 @@
 
 // Particles per side of the sheet.
 constexpr int GRID_N = 20;
+// The sheets lintor and lintor-bench build on request (--grid), particles per side: at least
+// one square of four particles, and at most a 400 x 400 sheet, as memory grows with the sheet
+// (docs/performance.md, "What a particle costs in memory").
+constexpr int kSmallestGrid = 2;
+constexpr int kLargestGrid = 400;
 // Side of the square sheet along x and y, metres: the grid spans 0 .. kSheetSize,
 // and the renderer stretches the cloth texture over the same square.
 constexpr float kSheetSize = 5.5f;

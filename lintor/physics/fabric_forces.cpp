@@ -132,7 +132,6 @@ void Fabric::layOutBlocks(SMatrise& J) {
 }
 
 void Fabric::beregnF() {
-    followLoad(mesh.vertexCount);
     if (patternEdgeCount != mesh.edgeCount || compact.n != mesh.vertexCount) {
         makeBlockPattern();
     }

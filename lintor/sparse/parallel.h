@@ -13,14 +13,17 @@
 // threads gained nothing on the median and at times lost.
 //
 // How many threads. LINTOR_THREADS, or else OMP_NUM_THREADS, fixes the count.
-// Without either, the count follows the machine's load: before a force
-// evaluation, at most every 50 ms, it is the number of cores that no other
-// task wants at that moment, at least one and at most kDefaultThreads. A
-// step on threads waits for the slowest at every loop, and a thread that
-// shares its core with a busy task waits for the scheduler: on a busy machine
-// a step on one thread per core, or even on four, can take many times as long
-// as on one thread (docs/performance.md, "Threads").
+// Without either, the count follows what competes for the process's cores
+// (lintor/sparse/thread_policy.h): the frame loop and lintor-bench's loop call
+// followLoad before each step, and at most every 50 ms it sets the count from
+// the load since its last look. A step on threads waits for the slowest at
+// every loop, and a thread that shares its core with a busy task waits for
+// the scheduler: on a busy machine a step on one thread per core, or even on
+// four, can take many times as long as on one thread (docs/performance.md,
+// "Threads").
 #pragma once
+
+#include "lintor/sparse/thread_policy.h"
 
 // The smallest sheet stepped on several threads: 32 x 32 particles, the size
 // from which four threads were faster than one in lintor-step-benchmark
@@ -34,9 +37,6 @@ constexpr int kParallelParticles = 1024;
 constexpr int kParallelChunk = 256;
 // The most threads LINTOR_THREADS or OMP_NUM_THREADS may ask for.
 constexpr int kMaxStepThreads = 256;
-// The most threads the count that follows the load takes: on an idle machine
-// four threads gave most of what more could (docs/performance.md, "Threads").
-constexpr int kDefaultThreads = 4;
 
 // What the environment asks for: a fixed count, or none (0), which leaves
 // the count to follow the load. A variable that is not a whole number from 1
@@ -48,8 +48,10 @@ int threadsFromEnvironment();
 void readStepThreads();
 // Fixes the thread count of the step's loops from now on.
 void setStepThreads(int count);
-// Before a step of n particles: where the count follows the load, sets it
-// from the cores free at this moment.
+// Before a step of n particles, from the loop that steps the sheet (not from
+// inside the step): where the count follows the load and n is large enough
+// to step on threads, sets it from the load since the last look, once 50 ms
+// have passed since then.
 void followLoad(int n);
 // The thread count of the step's loops.
 int stepThreads();

@@ -31,11 +31,12 @@ std::string refusal(const std::string& tool, const std::string& what, const std:
 // A display name that no X server answers to: a program given it runs without a display.
 constexpr const char* kNoDisplay = ":none";
 
-// vevra's refusal of a -geometry that freeglut would hand the X server as it is.
-std::string geometryRefusal(const std::string& geometry) {
-    return "vevra: bad value for -geometry: '" + geometry +
+// The refusal of a -geometry that freeglut would hand the X server as it is.
+std::string geometryRefusal(const std::string& geometry, const std::string& program = "vevra") {
+    return program + ": bad value for -geometry: '" + geometry +
            "' (expected WxH[{+-}X{+-}Y], sides from 1 to 65535 pixels, offsets from -32768 to "
-           "32767)\nTry 'vevra --help' for more information.\n";
+           "32767)\nTry '" +
+           program + " --help' for more information.\n";
 }
 
 std::vector<Case> cases() {
@@ -121,6 +122,26 @@ std::vector<Case> cases() {
          "",
          "",
          "lintor: 'P' in --press is not a tuning key\nTry 'lintor --help' for more information.\n"},
+        {LINTOR_PROGRAM, {"-geometry", "0x0"}, 2, "", "", geometryRefusal("0x0", "lintor")},
+        {LINTOR_PROGRAM,
+         {"-geometry", "320x240+40000+0"},
+         2,
+         "",
+         "",
+         geometryRefusal("320x240+40000+0", "lintor")},
+        {LINTOR_PROGRAM,
+         {"--grid", "401"},
+         2,
+         "",
+         "",
+         "lintor: bad value for --grid: '401' (expected a whole number from 2 to 400)\nTry "
+         "'lintor --help' for more information.\n"},
+        {LINTOR_PROGRAM,
+         {"--grid"},
+         2,
+         "",
+         "",
+         "lintor: missing value for --grid\nTry 'lintor --help' for more information.\n"},
         {LINTOR_BENCH_PROGRAM, {"--help"}, 0, "Usage: lintor-bench ", "Exit status", ""},
         {LINTOR_BENCH_PROGRAM, {"--version"}, 0, "lintor-bench" + version, "", ""},
         {LINTOR_BENCH_PROGRAM,
@@ -236,13 +257,19 @@ TEST(CommandLine, HelpAndVersionAnswerAndUnknownOptionsAreRefused) {
 }
 
 // freeglut takes its X options (-geometry, -sync) out of the command line before lintor looks
-// at it: lintor's own options beside them are read, GLUT's are not refused.
+// at it: lintor's own options beside them are read, GLUT's are not refused, and the window has
+// the size -geometry asks for, in place of lintor's own. A sheet of another size than the
+// default steps in it.
 TEST(CommandLine, LintorHandsGlutItsOwnOptions) {
     ScratchFolder folder;
     ProgramOptions options;
-    options.arguments = {"-geometry", "320x240+10+20", "--sweeps", "12", "-sync"};
+    options.arguments = {"-geometry", "320x240+10+20", "--sweeps", "12", "--grid", "33", "-sync"};
     Program lintor(LINTOR_PROGRAM, folder.path(), options);
     ASSERT_TRUE(lintor.waitForWindow("Lintor CPU"));
+    const Screenshot shot = lintor.screenshot();
+    EXPECT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.height, 240);
+    lintor.key("p");
     lintor.requestClose();
     EXPECT_TRUE(lintor.waitForExit(0));
     EXPECT_EQ(lintor.standardError().find("lintor:"), std::string::npos) << lintor.report();

@@ -117,7 +117,6 @@ bool passGlutOption(int argc, char** argv, int& k) {
     }
     return false;
 }
-// End of the copy.
 
 // What the X protocol carries: a window's side in 16 bits, its place in 16 bits with a sign. A
 // larger number would come out as another.
@@ -144,6 +143,7 @@ void checkGeometry(const char* geometry) {
                std::to_string(kMostOffset) + ")");
     }
 }
+// End of the copy.
 
 }  // namespace
 
