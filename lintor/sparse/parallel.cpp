@@ -67,7 +67,7 @@ void useThreads(int count) {
 void chooseFromLoad() {
     CoreCounts counts;
     const bool read = countsBetween(g_lastLook, g_thisLook, counts);
-    useThreads(read ? threadsFor(counts) : 1);
+    useThreads(read ? threadsFor(counts, g_threads) : 1);
     std::swap(g_lastLook, g_thisLook);
 }
 

@@ -35,7 +35,14 @@ struct CoreCounts {
 // "Threads").
 constexpr double kNotYielding = 0.25;
 
-// The threads for those counts: the CPUs, at most as many as the quota's whole CPUs, less the
-// cores the competing work takes (to the nearest whole core; with lower-priority work beside
-// it while the process waits kNotYielding of the time or more), from 1 to kDefaultThreads.
-int threadsFor(const CoreCounts& counts);
+// The share of waiting below which the step's threads had their cores: other work that ran
+// on the mask's CPUs then ran beside them on cores they left free, and the scheduler moves
+// such work away from a core that a new thread wants, so the step may take one more.
+constexpr double kHadTheirCores = 0.1;
+
+// The threads for those counts, stepping on `current` threads: the CPUs, at most as many as
+// the quota's whole CPUs, less the cores the competing work takes (to the nearest whole core;
+// with lower-priority work beside it while the process waits kNotYielding of the time or
+// more); or, while the threads waited less than kHadTheirCores of the time, one more than
+// `current` where that is more. From 1 to kDefaultThreads.
+int threadsFor(const CoreCounts& counts, int current);

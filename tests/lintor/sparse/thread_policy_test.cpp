@@ -15,31 +15,38 @@ namespace {
 TEST(ThreadPolicyTest, TakesTheCoresNothingOfItsPriorityWantsWithinMaskAndQuota) {
     struct Case {
         const char* what;
-        CoreCounts counts;
+        CoreCounts counts;  // cpus, quota, competing, lower, waiting
+        int current;        // threads the step ran on
         int threads;
     };
     const Case cases[] = {
-        {"an idle machine", {15, 0.0, 0.0}, 4},
-        {"two idle CPUs in the mask", {2, 0.0, 0.0}, 2},
-        {"one CPU in the mask", {1, 0.0, 0.0}, 1},
-        {"a quota of 2.5 CPUs", {15, 2.5, 0.0}, 2},
-        {"a quota of half a CPU", {15, 0.5, 0.0}, 1},
-        {"a quota above the default", {15, 8.0, 0.0}, 4},
-        {"busy work on every core", {15, 0.0, 15.0}, 1},
-        {"one thread of ours sharing a busy core", {4, 0.0, 3.5}, 1},
-        {"three cores busy of six", {6, 0.0, 3.0}, 3},
-        {"a little noise", {4, 0.0, 0.4}, 4},
-        {"half a core taken", {4, 0.0, 0.5}, 3},
-        {"the ticks' error below zero", {4, 0.0, -0.3}, 4},
-        {"more work than CPUs", {4, 0.0, 9.0}, 1},
-        {"the quota below the free cores", {8, 3.0, 4.0}, 3},
-        {"the free cores below the quota", {8, 6.0, 6.0}, 2},
-        {"niced work that yields", {4, 0.0, 0.0, 4.0, 0.02}, 4},
-        {"niced work that does not yield", {4, 0.0, 0.0, 3.5, 0.5}, 1},
-        {"niced work beside work of ours", {8, 0.0, 2.0, 3.0, 0.3}, 3},
+        {"an idle machine", {15, 0.0, 0.0, 0.0, 0.0}, 1, 4},
+        {"two idle CPUs in the mask", {2, 0.0, 0.0, 0.0, 0.0}, 4, 2},
+        {"one CPU in the mask", {1, 0.0, 0.0, 0.0, 0.0}, 1, 1},
+        {"a quota of 2.5 CPUs", {15, 2.5, 0.0, 0.0, 0.0}, 4, 2},
+        {"a quota of half a CPU", {15, 0.5, 0.0, 0.0, 0.0}, 1, 1},
+        {"a quota above the default", {15, 8.0, 0.0, 0.0, 0.0}, 4, 4},
+        {"busy work on every core", {15, 0.0, 15.0, 0.0, 0.5}, 4, 1},
+        {"one thread of ours sharing a busy core", {4, 0.0, 3.5, 0.0, 0.5}, 1, 1},
+        {"three cores busy of six", {6, 0.0, 3.0, 0.0, 0.3}, 4, 3},
+        {"a little noise", {4, 0.0, 0.4, 0.0, 0.2}, 4, 4},
+        {"half a core taken", {4, 0.0, 0.5, 0.0, 0.2}, 4, 3},
+        {"the ticks' error below zero", {4, 0.0, -0.3, 0.0, 0.2}, 4, 4},
+        {"more work than CPUs", {4, 0.0, 9.0, 0.0, 0.6}, 2, 1},
+        {"the quota below the free cores", {8, 3.0, 4.0, 0.0, 0.3}, 4, 3},
+        {"the free cores below the quota", {8, 6.0, 6.0, 0.0, 0.3}, 4, 2},
+        {"niced work that yields", {4, 0.0, 0.0, 4.0, 0.02}, 4, 4},
+        {"niced work that does not yield", {4, 0.0, 0.0, 3.5, 0.5}, 1, 1},
+        {"niced work beside work of ours", {8, 0.0, 2.0, 3.0, 0.3}, 4, 3},
+        // Other work filled the cores the step left idle, but its threads had their cores.
+        {"work beside a step that did not wait", {4, 0.0, 3.0, 0.0, 0.01}, 1, 2},
+        {"and beside two threads", {4, 0.0, 2.0, 0.0, 0.05}, 2, 3},
+        {"four threads that did not wait", {4, 0.0, 1.0, 0.0, 0.05}, 4, 4},
+        {"not past the CPUs", {2, 0.0, 2.0, 0.0, 0.0}, 2, 2},
+        {"not past the quota", {8, 2.0, 6.0, 0.0, 0.0}, 2, 2},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(threadsFor(c.counts), c.threads) << c.what;
+        EXPECT_EQ(threadsFor(c.counts, c.current), c.threads) << c.what;
     }
 }
 
