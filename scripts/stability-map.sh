@@ -266,6 +266,7 @@ on_exit() {
   trap - EXIT
   cleanup
   remove_copies || true
+  ! $hosts_check || rm -f "$copies_file"
   [ "$status" -eq 0 ] || { $refusing && [ "$status" -eq 2 ]; } || status=1
   exit "$status"
 }
@@ -382,6 +383,8 @@ if $hosts_check; then
   [ -x "$bench_given" ] || refuse "--bench $bench_given is not a program"
   bench=$bench_given
   make_ssh_wrapper
+  # The trial copies are listed too, so that an interrupt of the check leaves none.
+  copies_file=$(mktemp -t cloth-map-check-XXXXXX)
   declare -a copy_folder
   bad=0
   for k in "${!host_words[@]}"; do
@@ -391,7 +394,6 @@ if $hosts_check; then
     fi
     why=""
     copy_to_host "$k" || true
-    [ -z "${copy_folder[k]:-}" ] || on_host "$k" "rm -rf '${copy_folder[k]}'" >/dev/null 2>&1 || true
     if [ -n "$why" ]; then
       echo "host '${host_line[k]}': not fit: $why"
       bad=$((bad + 1))

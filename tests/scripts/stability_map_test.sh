@@ -221,6 +221,7 @@ grep -q "^host '$own': answers, has rsync, writes a temporary folder and runs li
   "$work/check.out" && grep -q "^host '$dead': not fit: it does not answer" "$work/check.out" &&
   grep -q "cannot-write.*: not fit: cannot make a temporary folder there" "$work/check.out" ||
   fail "the hosts check: $(cat "$work/check.out")"
+[ -z "$(ls -A "$work/own/tmp")" ] || fail "the hosts check left its trial copy: $(ls -A "$work/own/tmp")"
 
 for row in "@group/host" "x 'y z'@host" "0/$ssh own" "$ssh host:22" "no-such-ssh -p 2 host" "3/"; do
   printf '%s\n' : "$row" >"$work/bad-hosts"
