@@ -1,8 +1,8 @@
 // Both benches when an output cannot be written whole: standard output on a full disk, or past
 // the file size limit, and vevra-bench's dumps into a full, a read-only or a size-limited
 // folder. Each must end with status 1 and say so in its last line on standard error. The full
-// and the read-only folder are small file systems mounted for the one run, in a mount
-// namespace of its own, which needs root.
+// and the read-only folder are small file systems mounted for the one run, in a user and a
+// mount namespace of its own, which Debian 12 lets any user make.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -42,7 +42,10 @@ Ended runScript(const std::string& script, const ScratchFolder& folder) {
 
 TEST(BenchOutputs, AnOutputNotWrittenWholeEndsTheRunWithStatusOneAndSaysSo) {
     // A file system of 16 kB at dumps/ (the fifteen dumps take some 140 kB), read-only or not.
-    const std::string tmpfs = "mkdir dumps && unshare --mount bash -c \"mount -t tmpfs -o size=16k";
+    // The mount is made in a user namespace of its own as well, so that a normal user may make it.
+    const std::string tmpfs =
+        "mkdir dumps && unshare --user --map-root-user --mount bash -c \"mount -t tmpfs -o "
+        "size=16k";
     const std::string dumpInto = "tmpfs dumps && exec $VB --steps 1 --dump dumps\"";
     const struct {
         const char* what;
