@@ -1,7 +1,9 @@
 // The programs under an address-space limit (ulimit -v) too small for them, each in a child of
 // its own: every run ends with status 1 and the out-of-memory line as its last line on standard
-// error, or runs (status 0, or still running when the bound ends it), never by a signal: not the
-// abort of an uncaught std::bad_alloc, not the crash of the OpenGL driver's shader compiler.
+// error, or runs (status 0, or, for a window program, still running when the bound ends it), never
+// by a signal: not the abort of an uncaught std::bad_alloc, not the crash of the OpenGL driver's
+// shader compiler. The benches end after their one step, so they run without that bound: on a
+// loaded machine a bench cut off before it reached its allocation would look like one that runs.
 // Where in the driver's start the memory runs out depends on the limit, so the GL programs run
 // under a few limits across the band where they start.
 #include <gtest/gtest.h>
@@ -32,10 +34,12 @@ struct Ended {
     std::string errors;
 };
 
-Ended runLimited(const std::string& command, int megabytes) {
+// With BOUNDED the command is ended if it still runs after 10 s.
+Ended runLimited(const std::string& command, int megabytes, bool bounded) {
     const ScratchFolder folder;
     const std::string shell = "cd '" + folder.path().string() + "' && bash -c 'ulimit -v " +
-                              std::to_string(megabytes * 1024) + " && exec timeout 10 " + command +
+                              std::to_string(megabytes * 1024) + " && exec " +
+                              (bounded ? "timeout 10 " : "") + command +
                               "' 2>&1 >/dev/null </dev/null";
     FILE* pipe = popen(shell.c_str(), "r");
     if (pipe == nullptr) {
@@ -64,25 +68,35 @@ TEST(OutOfMemory, EveryProgramEndsWithALineAndStatusOneNeverBySignal) {
         std::string command;
         std::string advice;
         std::vector<int> megabytes;
+        bool endless;  // runs until it is stopped, so under the bound
     } cases[] = {
         // 1.8 GB for its matrices.
-        {"lintor-bench", LINTOR_BENCH " --grid 400 --steps 1", "try a smaller --grid", {400}},
+        {"lintor-bench",
+         LINTOR_BENCH " --grid 400 --steps 1",
+         "try a smaller --grid",
+         {400},
+         false},
         {"vevra-bench",
          VEVRA_BENCH " --grid 64 --steps 1",
          "try a smaller --grid",
-         {240, 260, 280, 300}},
-        {"vevra", VEVRA_PROGRAM " --grid 64 --run", "try a smaller --grid", {240, 260}},
-        {"lintor", LINTOR_PROGRAM, "free some memory or raise the limit (ulimit -v)", {260, 300}},
+         {240, 260, 280, 300},
+         false},
+        {"vevra", VEVRA_PROGRAM " --grid 64 --run", "try a smaller --grid", {240, 260}, true},
+        {"lintor",
+         LINTOR_PROGRAM,
+         "free some memory or raise the limit (ulimit -v)",
+         {260, 300},
+         true},
     };
     for (const auto& c : cases) {
         int outOfMemory = 0;
         for (const int megabytes : c.megabytes) {
             SCOPED_TRACE(std::string(c.program) + " under " + std::to_string(megabytes) + " MB");
-            const Ended ended = runLimited(c.command, megabytes);
+            const Ended ended = runLimited(c.command, megabytes, c.endless);
             const std::string line = std::string(c.program) +
                                      ": out of memory (the address space is limited to " +
                                      std::to_string(megabytes) + " MB); " + c.advice;
-            if (ended.status == 0 || ended.status == kStillRunning) {
+            if (ended.status == 0 || (c.endless && ended.status == kStillRunning)) {
                 continue;
             }
             EXPECT_EQ(ended.status, 1) << ended.errors;
