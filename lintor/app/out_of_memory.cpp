@@ -20,6 +20,7 @@ size_t g_lineLength = 0;
 std::terminate_handler g_previousTerminate = nullptr;
 struct sigaction g_previousSegv = {};
 struct sigaction g_previousBus = {};
+struct sigaction g_previousAbort = {};
 
 // A mapping this large that cannot be made says the address space is spent.
 constexpr size_t kProbeBytes = size_t(1) << 20;
@@ -65,13 +66,28 @@ bool addressSpaceSpent() {
     return false;
 }
 
+struct sigaction* previousHandler(int signal) {
+    switch (signal) {
+        case SIGSEGV:
+            return &g_previousSegv;
+        case SIGBUS:
+            return &g_previousBus;
+        default:
+            return &g_previousAbort;
+    }
+}
+
 void onFault(int signal) {
     if (addressSpaceSpent()) {
         reportAndExit(true);
     }
-    // Not a lack of memory: the fault ends the process as it would have (a sanitizer's handler
-    // reports it), once the handler returns to the instruction that made it.
-    sigaction(signal, signal == SIGSEGV ? &g_previousSegv : &g_previousBus, nullptr);
+    // Not a lack of memory: the signal ends the process as it would have (a sanitizer's handler
+    // reports it). A fault comes again from the instruction that made it once the handler
+    // returns; an abort is raised again, pending until then.
+    sigaction(signal, previousHandler(signal), nullptr);
+    if (signal == SIGABRT) {
+        raise(SIGABRT);
+    }
 }
 
 }  // namespace
@@ -102,4 +118,5 @@ void endOnOutOfMemory(const char* program, const char* advice) {
     sigemptyset(&fault.sa_mask);
     sigaction(SIGSEGV, &fault, &g_previousSegv);
     sigaction(SIGBUS, &fault, &g_previousBus);
+    sigaction(SIGABRT, &fault, &g_previousAbort);
 }

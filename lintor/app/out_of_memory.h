@@ -5,10 +5,11 @@
 // allocations (Mesa's shader compiler dereferences a failed allocation).
 //
 // An allocation failure that nobody catches reaches std::terminate, which
-// reports it; any other exception keeps the usual end. A segmentation fault or
-// bus error is reported as running out of memory only when the address space
-// cannot take one more small mapping at that moment; otherwise it keeps its
-// usual end, a core dump. The size of the request that failed is not known:
+// reports it; any other exception keeps the usual end. A segmentation fault,
+// a bus error or an abort (the driver's shader compiler aborts when its own
+// allocation fails) is reported as running out of memory only when the address
+// space cannot take one more small mapping at that moment; otherwise it keeps
+// its usual end, a core dump. The size of the request that failed is not known:
 // operator new does not hand it on.
 //
 // lintor/app and vevra/app hold this header and its source alike, the source's
