@@ -10,6 +10,7 @@
 #include <string>
 
 #include "scratch_folder.h"
+#include "shell_word.h"
 
 namespace {
 
@@ -18,11 +19,13 @@ struct Ended {
     std::string lastError;  // the last line of standard error
 };
 
-// Runs the script with bash in `folder`; standard output goes where the script sends it.
+// Runs the script with bash in `folder`, the benches' paths in LB and VB (which the script
+// quotes: the build may lie in a folder whose path holds spaces); standard output goes where
+// the script sends it.
 Ended runScript(const std::string& script, const ScratchFolder& folder) {
-    const std::string command = "cd '" + folder.path().string() +
-                                "' && LB='" LINTOR_BENCH "' VB='" VEVRA_BENCH "' bash -c '" +
-                                script + "' 2>&1 >/dev/null";
+    const std::string command =
+        "cd " + shellWord(folder.path().string()) + " && LB=" + shellWord(LINTOR_BENCH) +
+        " VB=" + shellWord(VEVRA_BENCH) + " bash -c " + shellWord(script) + " 2>&1 >/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return {-1, "popen failed"};
@@ -46,27 +49,27 @@ TEST(BenchOutputs, AnOutputNotWrittenWholeEndsTheRunWithStatusOneAndSaysSo) {
     const std::string tmpfs =
         "mkdir dumps && unshare --user --map-root-user --mount bash -c \"mount -t tmpfs -o "
         "size=16k";
-    const std::string dumpInto = "tmpfs dumps && exec $VB --steps 1 --dump dumps\"";
+    const std::string dumpInto = "tmpfs dumps && exec \\\"\\$VB\\\" --steps 1 --dump dumps\"";
     const struct {
         const char* what;
         std::string script;
         std::string lastError;
     } cases[] = {
-        {"lintor-bench's dump on a full disk", "$LB --dump --grid 4 --steps 1 >/dev/full",
+        {"lintor-bench's dump on a full disk", "\"$LB\" --dump --grid 4 --steps 1 >/dev/full",
          "lintor-bench: could not write standard output: No space left on device"},
-        {"lintor-bench's timing on a full disk", "$LB --grid 4 --steps 1 >/dev/full",
+        {"lintor-bench's timing on a full disk", "\"$LB\" --grid 4 --steps 1 >/dev/full",
          "lintor-bench: could not write standard output: No space left on device"},
-        {"lintor-bench's help on a full disk", "$LB --help >/dev/full",
+        {"lintor-bench's help on a full disk", "\"$LB\" --help >/dev/full",
          "lintor-bench: could not write standard output: No space left on device"},
         {"lintor-bench's dump past the file size limit",
-         "ulimit -f 1 && $LB --dump --grid 10 --steps 1 >out.txt",
+         "ulimit -f 1 && \"$LB\" --dump --grid 10 --steps 1 >out.txt",
          "lintor-bench: could not write standard output: File too large"},
-        {"vevra-bench's timing on a full disk", "$VB --steps 1 >/dev/full",
+        {"vevra-bench's timing on a full disk", "\"$VB\" --steps 1 >/dev/full",
          "vevra-bench: could not write standard output: No space left on device"},
-        {"vevra-bench's version on a full disk", "$VB --version >/dev/full",
+        {"vevra-bench's version on a full disk", "\"$VB\" --version >/dev/full",
          "vevra-bench: could not write standard output: No space left on device"},
         {"vevra-bench's dumps past the file size limit",
-         "mkdir dumps && ulimit -f 8 && $VB --steps 1 --dump dumps",
+         "mkdir dumps && ulimit -f 8 && \"$VB\" --steps 1 --dump dumps",
          "vevra-bench: could not write every dump into 'dumps/'"},
         {"vevra-bench's dumps into a full folder", tmpfs + " " + dumpInto,
          "vevra-bench: could not write every dump into 'dumps/'"},
