@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "scratch_folder.h"
+#include "shell_word.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define CHECKED_BY_ADDRESS_SANITIZER 1
@@ -34,13 +35,14 @@ struct Ended {
     std::string errors;
 };
 
-// With BOUNDED the command is ended if it still runs after 10 s.
-Ended runLimited(const std::string& command, int megabytes, bool bounded) {
+// Runs PROGRAM with ARGUMENTS; with BOUNDED it is ended if it still runs after 10 s.
+Ended runLimited(const std::string& program, const std::string& arguments, int megabytes,
+                 bool bounded) {
     const ScratchFolder folder;
-    const std::string shell = "cd '" + folder.path().string() + "' && bash -c 'ulimit -v " +
-                              std::to_string(megabytes * 1024) + " && exec " +
-                              (bounded ? "timeout 10 " : "") + command +
-                              "' 2>&1 >/dev/null </dev/null";
+    const std::string limited = "ulimit -v " + std::to_string(megabytes * 1024) + " && exec " +
+                                (bounded ? "timeout 10 " : "") + shellWord(program) + arguments;
+    const std::string shell = "cd " + shellWord(folder.path().string()) + " && bash -c " +
+                              shellWord(limited) + " 2>&1 >/dev/null </dev/null";
     FILE* pipe = popen(shell.c_str(), "r");
     if (pipe == nullptr) {
         return {-1, "", "popen failed"};
@@ -65,25 +67,29 @@ TEST(OutOfMemory, EveryProgramEndsWithALineAndStatusOneNeverBySignal) {
 #endif
     const struct {
         const char* program;
-        std::string command;
+        std::string path;
+        std::string arguments;
         std::string advice;
         std::vector<int> megabytes;
         bool endless;  // runs until it is stopped, so under the bound
     } cases[] = {
         // 1.8 GB for its matrices.
         {"lintor-bench",
-         LINTOR_BENCH " --grid 400 --steps 1",
+         LINTOR_BENCH,
+         " --grid 400 --steps 1",
          "try a smaller --grid",
          {400},
          false},
         {"vevra-bench",
-         VEVRA_BENCH " --grid 64 --steps 1",
+         VEVRA_BENCH,
+         " --grid 64 --steps 1",
          "try a smaller --grid",
          {240, 260, 280, 300},
          false},
-        {"vevra", VEVRA_PROGRAM " --grid 64 --run", "try a smaller --grid", {240, 260}, true},
+        {"vevra", VEVRA_PROGRAM, " --grid 64 --run", "try a smaller --grid", {240, 260}, true},
         {"lintor",
          LINTOR_PROGRAM,
+         "",
          "free some memory or raise the limit (ulimit -v)",
          {260, 300},
          true},
@@ -92,7 +98,7 @@ TEST(OutOfMemory, EveryProgramEndsWithALineAndStatusOneNeverBySignal) {
         int outOfMemory = 0;
         for (const int megabytes : c.megabytes) {
             SCOPED_TRACE(std::string(c.program) + " under " + std::to_string(megabytes) + " MB");
-            const Ended ended = runLimited(c.command, megabytes, c.endless);
+            const Ended ended = runLimited(c.path, c.arguments, megabytes, c.endless);
             const std::string line = std::string(c.program) +
                                      ": out of memory (the address space is limited to " +
                                      std::to_string(megabytes) + " MB); " + c.advice;
