@@ -34,8 +34,9 @@ class BenchCommandLine {
           m_largestGrid(largestGrid),
           m_rangeWording(rangeWording) {}
 
-    // Prints the usage and exits 0 if --help is among the arguments, else the version and exits
-    // 0 if --version is (1 when standard output could not take it); returns otherwise.
+    // Prints the usage and exits with status 0 if --help is among the arguments, else the
+    // version and exits with status 0 if --version is (1 when standard output could not take
+    // it); returns otherwise.
     void answerHelpAndVersion(int argc, char** argv, void (*printUsage)()) const;
 
     // Takes argv[k] if it is --steps, --grid or --trace, with its value (k then on the value),

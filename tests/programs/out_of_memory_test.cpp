@@ -73,7 +73,7 @@ TEST(OutOfMemory, EveryProgramEndsWithALineAndStatusOneNeverBySignal) {
         std::vector<int> megabytes;
         bool endless;  // runs until it is stopped, so under the bound
     } cases[] = {
-        // 1.8 GB for its matrices.
+        // The 400 x 400 sheet's matrices want 1.8 GB.
         {"lintor-bench",
          LINTOR_BENCH,
          " --grid 400 --steps 1",

@@ -148,7 +148,7 @@ void PrintTo(const IterationCase& c, std::ostream* out) {
 
 class VevraIterations : public testing::TestWithParam<IterationCase> {};
 
-// 30 is the 10 x 10 sheet's own count: the same bytes. Three, or the fewest, one, leave another
+// The 10 x 10 sheet's own count, 30, gives the same bytes. Three, or the fewest, one, leave another
 // solution in DV from the second step on (the first, from rest, converges within one iteration
 // to the dumps' three decimals), and so other velocities; the system stays the same.
 TEST_P(VevraIterations, ChangeTheSolutionUnlessTheyAreTheDefault) {

@@ -3,9 +3,8 @@
 // within two columns and two rows), the same forces and Jacobians, the same
 // filtered Jacobi-preconditioned conjugate-gradient solve with a fixed
 // iteration count and the same guards (a zero diagonal entry has the
-// reciprocal 0; a quotient of the iteration of which either term is below
-// 1e-30 is 0),
-// and the same damped integration. It is written independently of the
+// reciprocal 0; a quotient of the iteration is 0 when either of its terms is
+// below 1e-30), and the same damped integration. It is written independently of the
 // programs, from the equations, so that a whole GPU step can be checked
 // against it.
 #pragma once
